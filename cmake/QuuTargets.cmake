@@ -1,0 +1,59 @@
+# Helpers shared by every folder: warnings as errors for our own code, and
+# library/test/benchmark targets that follow one pattern.
+
+function(quu_set_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wno-missing-field-initializers)
+endfunction()
+
+# quu_add_library(<name> SOURCES ... [LIBS ...])
+# A static library of one source folder; include paths are rooted at src/.
+function(quu_add_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+  quu_set_warnings(${name})
+endfunction()
+
+# Libraries whose units register themselves from static initialisers; linked
+# whole so that no registration is dropped by the static linker.
+set(QUU_WHOLE_ARCHIVE_LIBS "" CACHE INTERNAL "")
+function(quu_mark_whole_archive name)
+  set(QUU_WHOLE_ARCHIVE_LIBS ${QUU_WHOLE_ARCHIVE_LIBS} ${name} CACHE INTERNAL "")
+endfunction()
+
+# Links <target> against <libs>, whole-archive for the self-registering ones.
+function(quu_link_libraries target)
+  foreach(lib ${ARGN})
+    if(lib IN_LIST QUU_WHOLE_ARCHIVE_LIBS)
+      target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>")
+    else()
+      target_link_libraries(${target} PRIVATE ${lib})
+    endif()
+  endforeach()
+endfunction()
+
+# quu_add_test(<name> SOURCES ... [LIBS ...])
+# One GoogleTest executable per module, discovered by CTest before each run.
+function(quu_add_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  quu_set_warnings(${name})
+  quu_link_libraries(${name} ${ARG_LIBS})
+  target_link_libraries(${name} PRIVATE quu_test_support GTest::gtest GTest::gmock Qt6::Test)
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+               TIMEOUT 120)
+endfunction()
+
+# quu_add_benchmark(<name> SOURCES ... [LIBS ...])
+function(quu_add_benchmark name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  quu_set_warnings(${name})
+  quu_link_libraries(${name} ${ARG_LIBS})
+  target_link_libraries(${name} PRIVATE benchmark::benchmark benchmark::benchmark_main)
+  add_dependencies(quu_benchmarks ${name})
+endfunction()

@@ -1,0 +1,2 @@
+# Framing codecs, CRCs and endpoints.
+list(APPEND QYSW_PROTOCOL_TRANSPORT_SOURCES)

@@ -1,2 +1,10 @@
 # Buffers, big-endian reader and writer, control messages, commands, control centre, command exchange.
-list(APPEND QYSW_PROTOCOL_MESSAGE_SOURCES)
+list(APPEND QYSW_PROTOCOL_MESSAGE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/notifier.h
+  ${CMAKE_CURRENT_LIST_DIR}/buffer.h
+  ${CMAKE_CURRENT_LIST_DIR}/buffer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/endian.h
+  ${CMAKE_CURRENT_LIST_DIR}/endian.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/frame_portal.h
+  ${CMAKE_CURRENT_LIST_DIR}/codec.h
+  ${CMAKE_CURRENT_LIST_DIR}/endpoint.h)

@@ -1,0 +1,7 @@
+#include "qysw/protocol/buffer.h"
+
+namespace qysw::corble {
+
+template class BasicStdVectorBuffer<std::allocator<unsigned char>>;
+
+} // namespace qysw::corble

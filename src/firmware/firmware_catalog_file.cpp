@@ -1,0 +1,7 @@
+#include "firmware/firmware_catalog_file.h"
+
+namespace fwup {
+
+IFirmwareCatalogFile::~IFirmwareCatalogFile() = default;
+
+} // namespace fwup

@@ -1,0 +1,7 @@
+#include "firmware/firmware_image_extractor.h"
+
+namespace fwup {
+
+FirmwareImageExtractor::~FirmwareImageExtractor() = default;
+
+} // namespace fwup

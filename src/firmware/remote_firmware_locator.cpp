@@ -1,0 +1,9 @@
+#include "firmware/remote_firmware_locator.h"
+
+namespace fwup {
+
+RemoteFirmwareLocator::RemoteFirmwareLocator(QObject *parent) : QObject(parent) {}
+
+RemoteFirmwareLocator::~RemoteFirmwareLocator() = default;
+
+} // namespace fwup

@@ -1,0 +1,7 @@
+#include "firmware/system_update.h"
+
+namespace fwup {
+
+ISystemUpdate::~ISystemUpdate() = default;
+
+} // namespace fwup

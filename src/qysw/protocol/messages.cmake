@@ -7,4 +7,10 @@ list(APPEND QYSW_PROTOCOL_MESSAGE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/endian.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frame_portal.h
   ${CMAKE_CURRENT_LIST_DIR}/codec.h
-  ${CMAKE_CURRENT_LIST_DIR}/endpoint.h)
+  ${CMAKE_CURRENT_LIST_DIR}/endpoint.h
+  ${CMAKE_CURRENT_LIST_DIR}/file_id.h
+  ${CMAKE_CURRENT_LIST_DIR}/control_message.h
+  ${CMAKE_CURRENT_LIST_DIR}/control_message.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/commands.h
+  ${CMAKE_CURRENT_LIST_DIR}/control_centre.h
+  ${CMAKE_CURRENT_LIST_DIR}/control_centre.cpp)

@@ -15,21 +15,27 @@ function(quu_add_library name)
   quu_set_warnings(${name})
 endfunction()
 
-# Libraries whose units register themselves from static initialisers; linked
-# whole so that no registration is dropped by the static linker.
-set(QUU_WHOLE_ARCHIVE_LIBS "" CACHE INTERNAL "")
+# Libraries whose units register themselves from static initialisers must be
+# linked whole, or the static linker drops the units nothing refers to. A marked
+# library's object files are put on the link line of every executable that names
+# it in quu_link_libraries (or LIBS of quu_add_test/quu_add_benchmark); they
+# stand before the archives, so nothing is defined twice even when the library
+# also comes in through another library. Name marked libraries directly in the
+# final target's list: objects are not added for libraries that only come in
+# through another library.
 function(quu_mark_whole_archive name)
-  set(QUU_WHOLE_ARCHIVE_LIBS ${QUU_WHOLE_ARCHIVE_LIBS} ${name} CACHE INTERNAL "")
+  set_target_properties(${name} PROPERTIES QUU_WHOLE_ARCHIVE ON)
 endfunction()
 
-# Links <target> against <libs>, whole-archive for the self-registering ones.
+# Links <target> against <libs>, whole for the marked ones. Our own libraries
+# may be defined after this call.
 function(quu_link_libraries target)
   foreach(lib ${ARGN})
-    if(lib IN_LIST QUU_WHOLE_ARCHIVE_LIBS)
-      target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>")
-    else()
-      target_link_libraries(${target} PRIVATE ${lib})
+    if(lib MATCHES "^(quu|qysw)_")
+      target_link_libraries(${target} PRIVATE
+        "$<$<BOOL:$<TARGET_PROPERTY:${lib},QUU_WHOLE_ARCHIVE>>:$<TARGET_OBJECTS:${lib}>>")
     endif()
+    target_link_libraries(${target} PRIVATE ${lib})
   endforeach()
 endfunction()
 

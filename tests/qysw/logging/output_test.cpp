@@ -9,11 +9,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iostream>
 #include <memory>
+#include <set>
+#include <sstream>
 #include <stdexcept>
 #include <streambuf>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace qysw::logging::test {
@@ -314,6 +318,36 @@ TEST(LoggingConsoleSink, WritesTheTextALineFeedAndFlushes)
         EXPECT_EQ(capture.buffer.flushes, 1);
     }
     EXPECT_STREQ(ConsoleSink().name(), "console");
+}
+
+// Lines written through one console sink by several threads stay whole.
+TEST(LoggingConsoleSink, LinesOfSeveralThreadsDoNotInterleave)
+{
+    constexpr int kThreads = 4;
+    constexpr int kLinesPerThread = 200;
+    StdoutCapture capture;
+    ConsoleSink sink;
+    std::vector<std::thread> writers;
+    for (int t = 0; t < kThreads; ++t) {
+        writers.emplace_back([&sink, t] {
+            for (int i = 0; i < kLinesPerThread; ++i)
+                sink.write("writer " + std::to_string(t) + " line " + std::to_string(i));
+        });
+    }
+    for (std::thread &writer : writers)
+        writer.join();
+
+    std::set<std::string> expected;
+    for (int t = 0; t < kThreads; ++t) {
+        for (int i = 0; i < kLinesPerThread; ++i)
+            expected.insert("writer " + std::to_string(t) + " line " + std::to_string(i));
+    }
+    std::set<std::string> seen;
+    std::istringstream lines(capture.buffer.bytes);
+    for (std::string line; std::getline(lines, line);)
+        seen.insert(line);
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(std::count(capture.buffer.bytes.begin(), capture.buffer.bytes.end(), '\n'), kThreads * kLinesPerThread);
 }
 
 // A failing standard output that throws must not end the process when an

@@ -13,4 +13,6 @@ list(APPEND QYSW_PROTOCOL_MESSAGE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/control_message.cpp
   ${CMAKE_CURRENT_LIST_DIR}/commands.h
   ${CMAKE_CURRENT_LIST_DIR}/control_centre.h
-  ${CMAKE_CURRENT_LIST_DIR}/control_centre.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/control_centre.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/command_exchange.h
+  ${CMAKE_CURRENT_LIST_DIR}/command_exchange.cpp)

@@ -6,6 +6,7 @@
 // deserialise (control_message.h) walk it.
 
 #include "core/product_type.h"
+#include "core/version.h"
 #include "qysw/protocol/control_message.h"
 #include "qysw/protocol/file_id.h"
 
@@ -258,15 +259,8 @@ struct UserLogoutCommand : CommandBase<0x53>
 // INF: version, flag, status.
 struct StoreUserSettingsRecordCommand : CommandBase<0x69>
 {
-    struct Version
-    {
-        std::uint8_t major = 0;
-        std::uint8_t minor = 0;
-        std::uint8_t patch = 0;
-    };
-
     using CommandBase::CommandBase;
-    Version version;
+    fwup::Version version;
     bool flag = false;
     std::uint8_t status = 0;
 

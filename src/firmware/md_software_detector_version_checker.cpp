@@ -19,8 +19,7 @@ VersionCheckResult MdSoftwareDetectorVersionChecker::check(const ISystemIdentity
     const ComponentVersions components = identity.components();
     const auto pod = components.constFind(ComponentKey::kControlPod);
     if (pod == components.constEnd()) {
-        qCritical().noquote() << "Expected to find a Control Pod version for system"
-                              << detectorTypeDisplayName(detectorType_);
+        qCritical() << "Expected to find a Control Pod version for system " << detectorTypeDisplayName(detectorType_);
         return VersionCheckResult::NOT_APPLICABLE;
     }
     return newestSupported_ < *pod ? VersionCheckResult::NEWER_THAN_SUPPORTED : VersionCheckResult::SUPPORTED;

@@ -1,0 +1,87 @@
+// Throughput of SHA-256 and of decrypting a block through the data-source chain.
+
+#include "qysw/qybv3/decrypt_data_source.h"
+#include "qysw/qybv3/encrypt_data_source.h"
+#include "qysw/qybv3/fixed_secret_auth_response_generator.h"
+#include "qysw/qybv3/sha256.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using namespace qysw::qybv3;
+
+constexpr std::size_t kMebibyte = 1024 * 1024;
+
+void BM_Sha256(benchmark::State &state)
+{
+    const std::vector<std::uint8_t> message(static_cast<std::size_t>(state.range(0)), 0x5A);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Sha256::of(message.data(), message.size()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_Sha256)->Arg(32)->Arg(64)->Arg(kMebibyte);
+
+// Bytes in memory, delivered in whatever pieces are asked for.
+class MemorySource : public QybBlock::DataSource
+{
+public:
+    explicit MemorySource(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
+    void open() override { position_ = 0; }
+    void reset() override {}
+    std::uint32_t read(std::uint8_t *buffer, std::uint32_t count) override
+    {
+        const std::size_t take = std::min<std::size_t>(count, bytes_.size() - position_);
+        std::memcpy(buffer, bytes_.data() + position_, take);
+        position_ += take;
+        return static_cast<std::uint32_t>(take);
+    }
+    std::int32_t preferredReadSize() override { return 0; }
+    bool atEnd() override { return position_ >= bytes_.size(); }
+
+private:
+    std::vector<std::uint8_t> bytes_;
+    std::size_t position_ = 0;
+};
+
+std::vector<std::uint8_t> readToEnd(QybBlock::DataSource &source, std::size_t expected)
+{
+    std::vector<std::uint8_t> out;
+    out.reserve(expected);
+    std::vector<std::uint8_t> buffer(4096);
+    source.open();
+    while (std::uint32_t got = source.read(buffer.data(), static_cast<std::uint32_t>(buffer.size())))
+        out.insert(out.end(), buffer.begin(), buffer.begin() + got);
+    source.reset();
+    return out;
+}
+
+// Decrypts a 1 MiB block in the extractor's 4096-byte requests: one SHA-256
+// per 32 bytes is the floor.
+void BM_DecryptMebibyte(benchmark::State &state)
+{
+    // Benchmark-only secrets and key.
+    const auto generator = std::make_shared<FixedSecretAuthResponseGenerator>("bench prefix", "bench suffix");
+    BlockKey key{};
+    key.fill(0x42);
+
+    auto encrypt = std::make_shared<EncryptDataSource>();
+    encrypt->setInputSource(std::make_shared<MemorySource>(std::vector<std::uint8_t>(kMebibyte, 0xC3)));
+    encrypt->setKey(key);
+    encrypt->registerAuthResponseGenerator(generator);
+    const std::vector<std::uint8_t> payload = readToEnd(*encrypt, kMebibyte + 160);
+
+    auto decrypt = std::make_shared<DecryptDataSource>();
+    decrypt->setInputSource(std::make_shared<MemorySource>(payload));
+    decrypt->setKey(key);
+    decrypt->registerAuthResponseGenerator(generator);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(readToEnd(*decrypt, kMebibyte));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kMebibyte));
+}
+BENCHMARK(BM_DecryptMebibyte)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -3,7 +3,10 @@
 #include "qysw/qybv3/decrypt_data_source.h"
 #include "qysw/qybv3/encrypt_data_source.h"
 #include "qysw/qybv3/fixed_secret_auth_response_generator.h"
+#include "qysw/qybv3/qyb_file.h"
 #include "qysw/qybv3/sha256.h"
+
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -83,5 +86,30 @@ void BM_DecryptMebibyte(benchmark::State &state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kMebibyte));
 }
 BENCHMARK(BM_DecryptMebibyte)->Unit(benchmark::kMillisecond);
+
+// Opening checks every CRC of the package on the GUI thread: a package of a
+// few MiB must open far below a second.
+void BM_OpenPackageOf4MiB(benchmark::State &state)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("bench.qyb"));
+    {
+        QybFile writer;
+        for (int i = 0; i < 4; ++i) {
+            writer.createBlock()->dataSource =
+                std::make_shared<MemorySource>(std::vector<std::uint8_t>(kMebibyte, static_cast<std::uint8_t>(i)));
+        }
+        if (!writer.save(path.toStdString())) {
+            state.SkipWithError("cannot write the package");
+            return;
+        }
+    }
+    for (auto _ : state) {
+        QybFile file;
+        file.open(path);
+        benchmark::DoNotOptimize(file.blockCount());
+    }
+}
+BENCHMARK(BM_OpenPackageOf4MiB)->Unit(benchmark::kMillisecond);
 
 } // namespace

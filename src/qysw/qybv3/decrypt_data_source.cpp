@@ -11,7 +11,7 @@ namespace qysw::qybv3 {
 
 namespace {
 // The count byte of the last block names 1..32 filler-and-count bytes.
-constexpr std::uint8_t kMaxPadding = 32;
+constexpr std::uint8_t kMaxPaddingBytes = 32;
 } // namespace
 
 DecryptDataSource::DecryptDataSource() : BlockCipherSource(kTraceEventId) {}
@@ -65,7 +65,7 @@ std::uint32_t DecryptDataSource::read(std::uint8_t *buffer, std::uint32_t count)
 void DecryptDataSource::finishLastBlock()
 {
     const std::uint8_t padding = current_[kCipherBlockBytes - 1];
-    if (padding > kMaxPadding) {
+    if (padding > kMaxPaddingBytes) {
         QYB_TRACE(kTraceError, kTraceEventId, "Invalid padding length - corrupt data source? %1", traceUnsigned(padding));
         throw std::runtime_error("Invalid padding length.");
     }

@@ -1,0 +1,124 @@
+// The TCP client endpoint against a server on 127.0.0.1.
+
+#include "transport_test_support.h"
+
+#include "qysw/protocol/qt_tcp_client_endpoint.h"
+
+#include "support/links/loopback_tcp_server.h"
+
+#include <QSignalSpy>
+#include <QTcpSocket>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace quu::test;
+using namespace qysw::corble;
+
+constexpr int kIoTimeoutMs = 5000;
+
+// Collects the warnings logged while it lives.
+class WarningCapture
+{
+public:
+    WarningCapture()
+    {
+        warnings().clear();
+        previous_ = qInstallMessageHandler(&WarningCapture::handle);
+    }
+    ~WarningCapture() { qInstallMessageHandler(previous_); }
+
+    static std::vector<std::string> &warnings()
+    {
+        static std::vector<std::string> captured;
+        return captured;
+    }
+
+    static int count(const std::string &text)
+    {
+        return static_cast<int>(std::count(warnings().begin(), warnings().end(), text));
+    }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &, const QString &text)
+    {
+        if (type == QtWarningMsg)
+            warnings().push_back(text.toStdString());
+    }
+
+    QtMessageHandler previous_;
+};
+
+class QtTcpClientEndpointTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.isListening());
+        endpoint.socket().connectToHost(server.address(), server.port());
+    }
+
+    LoopbackTcpServer server;
+    QtTcpClientEndpoint endpoint;
+    RecordingNotifier notifier;
+    StdVectorBuffer tx;
+    StdVectorBuffer rx;
+};
+
+TEST_F(QtTcpClientEndpointTest, BytesWrittenBeforeTheConnectionIsUpArrive)
+{
+    appendBytes(tx, hex("7B 0A 00"));
+    endpoint.write(notifier, tx);
+    EXPECT_EQ(tx.size(), 0u) << "the socket buffers them";
+    ASSERT_TRUE(server.waitForClient(kIoTimeoutMs));
+    EXPECT_EQ(server.takeReceived(3, kIoTimeoutMs), QByteArray::fromHex("7B0A00"));
+}
+
+TEST_F(QtTcpClientEndpointTest, ReadsWhatTheServerSends)
+{
+    ASSERT_TRUE(server.waitForClient(kIoTimeoutMs));
+    QSignalSpy readyRead(&endpoint, &QtTcpClientEndpoint::readyRead);
+    ASSERT_TRUE(server.send(QByteArray::fromHex("010203")));
+    ASSERT_TRUE(processEventsUntil([&] { return endpoint.socket().bytesAvailable() >= 3; }, kIoTimeoutMs));
+    endpoint.read(notifier, rx);
+    EXPECT_EQ(bufferBytes(rx), hex("01 02 03"));
+    EXPECT_GE(readyRead.count(), 1);
+    EXPECT_TRUE(notifier.reports.empty());
+}
+
+TEST_F(QtTcpClientEndpointTest, RepeatedConnectedOrDisconnectedIsWarnedAboutOnce)
+{
+    ASSERT_TRUE(processEventsUntil([&] { return endpoint.socket().state() == QAbstractSocket::ConnectedState; },
+                                   kIoTimeoutMs));
+    WarningCapture capture;
+    emit endpoint.socket().connected();
+    EXPECT_EQ(WarningCapture::count("Double connection?"), 1);
+    emit endpoint.socket().disconnected();
+    EXPECT_EQ(WarningCapture::count("Double disconnection?"), 0);
+    emit endpoint.socket().disconnected();
+    EXPECT_EQ(WarningCapture::count("Double disconnection?"), 1);
+    EXPECT_EQ(WarningCapture::count("Double connection?"), 1);
+}
+
+TEST_F(QtTcpClientEndpointTest, AfterTheServerDropsTheLinkWritesAreDropped)
+{
+    ASSERT_TRUE(server.waitForClient(kIoTimeoutMs));
+    ASSERT_TRUE(processEventsUntil([&] { return endpoint.socket().state() == QAbstractSocket::ConnectedState; },
+                                   kIoTimeoutMs));
+    server.abortClient();
+    ASSERT_TRUE(processEventsUntil([&] { return endpoint.socket().state() == QAbstractSocket::UnconnectedState; },
+                                   kIoTimeoutMs));
+    WarningCapture capture; // Qt warns about writing to a closed device
+    appendBytes(tx, hex("01 02 03"));
+    endpoint.write(notifier, tx);
+    EXPECT_EQ(tx.size(), 0u);
+    EXPECT_FALSE(endpoint.socket().isOpen());
+    endpoint.read(notifier, rx);
+    EXPECT_EQ(rx.size(), 0u);
+}
+
+} // namespace

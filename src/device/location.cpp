@@ -69,6 +69,14 @@ bool isIpv4AddressText(const QString &address)
     return ipv4Pattern().match(address).hasMatch();
 }
 
+bool isLoopbackServiceHost(const QString &host)
+{
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
 bool parseHidLocation(const QString &location, HidLocation &out)
 {
     const QStringList parts = splitLocation(location);
@@ -141,6 +149,10 @@ bool parseQLP3PLocation(const QString &location, QLP3PLocation &out)
         return false;
     }
     out.host = parts.at(2);
+    if (!isLoopbackServiceHost(out.host)) {
+        qDebug() << "QL_P3P service host is not on this computer:" << out.host;
+        return false;
+    }
     if (!readUint16(parts.at(3), 10, out.port)) {
         qDebug() << "Cannot convert port number string to quint16.";
         return false;

@@ -49,6 +49,7 @@ struct TcpLocation
 struct QLP3PLocation
 {
     std::uint16_t port = 0;
+    // Always a loopback host: the parser refuses any other.
     QString host;
     QUuid device;
 };
@@ -75,6 +76,11 @@ bool parseTunnelLocation(const QString &location, TunnelLocation &out);
 // (the failure is logged at debug level).
 QStringList validateHidLocation(const QString &location);
 QStringList validateQyxLocation(const QString &location);
+
+// Whether `host` names this computer: "localhost" or a loopback address. The
+// local device-API service is trusted with device traffic, so only a service
+// on this computer is accepted.
+bool isLoopbackServiceHost(const QString &host);
 
 // Whether `address` is a dotted IPv4 address (the pattern the TCP locator
 // and parser share).

@@ -11,7 +11,7 @@
 
 int main(int argc, char **argv)
 {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     quu::test::isolateUserFolders();
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);

@@ -9,4 +9,5 @@ list(APPEND QYSW_PROTOCOL_TRANSPORT_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/usb_hid_endpoint_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/serial_port_endpoint_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qt_io_device_endpoint_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/qt_tcp_client_endpoint_test.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/qt_tcp_client_endpoint_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/hid_simulator_test.cpp)

@@ -17,7 +17,7 @@
 //   auto &hid = quu::test::HidSimulator::instance();
 //   hid.reset();
 //   auto dev = hid.plugIn({"/dev/hidraw7", 0x2B5D, 0x1032});
-//   dev->setOutputReportHandler([&](const Report &r) { dev->queueInputReport(answer(r)); });
+//   dev->setOutputReportHandler([&](const HidReport &r) { dev->queueInputReport(answer(r)); });
 //   ... code under test calls hid_open_path("/dev/hidraw7"), hid_write, hid_read ...
 //   hid.unplug(*dev);           // reads and writes on open handles now return -1
 //   hid.plugIn(dev, "/dev/hidraw8");   // comes back, possibly under a new path

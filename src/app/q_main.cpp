@@ -1,0 +1,188 @@
+#include "app/q_main.h"
+
+#include "app/application_configuration.h"
+#include "app/application_identity.h"
+#include "app/application_initialisers.h"
+#include "app/data_location.h"
+#include "app/display_guard.h"
+#include "app/firmware_update_state_machine.h"
+#include "app/language_table.h"
+#include "app/log_rotation.h"
+#include "app/message_handler.h"
+#include "app/shipped_firmware.h"
+#include "app/termination_signals.h"
+#include "app/translation_loading.h"
+#include "app/system_ui_language.h"
+#include "firmware/filesystem_firmware_catalog.h"
+#include "ui/custom_event_dispatcher.h"
+#include "ui/main_window.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTimer>
+#include <QTranslator>
+#include <QUrl>
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+namespace fwup {
+namespace {
+
+// The maker's update service; a setting ("update_server") may name another.
+constexpr const char *kDefaultUpdateServer = "https://update.quenlar.com/";
+
+const QString kCleanShutdownKey = QStringLiteral("clean_shutdown");
+const QString kSleepDisabledKey = QStringLiteral("NSAppSleepDisabled");
+const QString kUpdateServerKey = QStringLiteral("update_server");
+const QString kLanguageKey = QStringLiteral("language");
+const QString kWindowGeometryKey = QStringLiteral("window_geometry");
+
+// The two targets of the message handler. They outlive qMain and close at
+// process exit; made on first use, so they are destroyed after the handler's
+// own state.
+QFile &standardOutputFile()
+{
+    static QFile file;
+    return file;
+}
+
+QFile &logFile()
+{
+    static QFile file;
+    return file;
+}
+
+// Chooses this run's log file, keeps the crash log, and sends every message
+// from now on to the log file and standard output.
+void setUpLogging(const QString &dataFolder)
+{
+    const std::unique_ptr<QSettings> settings = openSettings();
+    const QString logPath = chooseRunLogFile(*settings, dataFolder);
+
+    standardOutputFile().open(stdout, QIODevice::WriteOnly, QFileDevice::DontCloseHandle);
+    logFile().setFileName(logPath);
+    logFile().open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text);
+
+    // Still through the toolkit's own handler: this line never reaches the log.
+    qDebug() << "Logging to:" << logPath;
+    setMessageTargets(&logFile(), &standardOutputFile());
+    qInstallMessageHandler(messageHandler);
+}
+
+void loadFirstLanguage(const QSettings &settings, QTranslator *translator, MainWindow *window)
+{
+    std::optional<QString> stored;
+    std::optional<QString> system;
+    if (settings.contains(kLanguageKey))
+        stored = settings.value(kLanguageKey).toString();
+    else
+        system = systemUiLocaleName();
+    loadTranslations(chooseFirstLanguage(stored, system), translator, window);
+}
+
+} // namespace
+
+bool hasScreenshotOption(const QStringList &arguments)
+{
+    return arguments.contains(QLatin1String(kScreenshotOption), Qt::CaseSensitive);
+}
+
+int qMain(int argc, char *argv[])
+{
+    std::unique_ptr<QApplication> application;
+    {
+        const DisplayGuard guard;
+        application = std::make_unique<QApplication>(argc, argv);
+    }
+    QCoreApplication::setApplicationName(QString::fromLatin1(kApplicationName));
+    QCoreApplication::setOrganizationName(QString::fromLatin1(kOrganisationName));
+    QCoreApplication::setApplicationVersion(QStringLiteral("%1.%2.%3").arg(
+        QString::number(QUU_VERSION_MAJOR), QString::number(QUU_VERSION_MINOR), QString::number(QUU_VERSION_PATCH)));
+    application->installEventFilter(CustomEventDispatcher::instance());
+    const TerminationSignals quitOnSignals;
+
+    const QString location = applicationDataLocation();
+    keepSettingsBelow(settingsBaseFolder(location, QString::fromLatin1(kOrganisationName),
+                                         QString::fromLatin1(kApplicationName)));
+    auto dataDir = std::make_unique<QDir>(location);
+    if (!dataDir->exists())
+        QDir().mkpath(location);
+
+    setUpLogging(dataDir->absolutePath());
+
+    auto settings = openSettings();
+    settings->setValue(kCleanShutdownKey, false);
+    settings->setValue(kSleepDisabledKey, true);
+    // Written at once: a crash during the rest of start-up must find the marker
+    // on disk, or no crash log would be kept.
+    settings->sync();
+    auto updateServerUrl = std::make_unique<QUrl>(
+        settings->value(kUpdateServerKey, QString::fromLatin1(kDefaultUpdateServer)).toString(), QUrl::TolerantMode);
+
+    auto catalog = std::make_unique<FilesystemFirmwareCatalog>(QDir(dataDir->absolutePath() + QStringLiteral("/catalog")));
+
+    auto configuration = std::make_unique<ApplicationConfiguration>();
+    configuration->dataDir = *dataDir;
+    configuration->updateServerUrl = *updateServerUrl;
+    configuration->primaryKeySet = true;
+    runApplicationInitialisers(
+        [&configuration](const ApplicationInitialiser &initialiser) { initialiser(*configuration); });
+
+    loadShippedFirmware(*catalog, QCoreApplication::applicationDirPath());
+
+    auto stateMachine = std::make_unique<FirmwareUpdateStateMachine>(catalog.get());
+    auto window = std::make_unique<MainWindow>(stateMachine.get(), catalog.get());
+    // Minimise and close, but no maximise: the window has a fixed size.
+    window->setWindowFlags(Qt::CustomizeWindowHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+
+    for (const Translation &translation : kTranslations) {
+        const QString code = QString::fromLatin1(translation.code);
+        window->addLanguage(code, QString::fromUtf8(translation.nativeName), languageFlag(code));
+    }
+
+    auto translator = std::make_unique<QTranslator>();
+    QCoreApplication::installTranslator(translator.get());
+    loadFirstLanguage(*settings, translator.get(), window.get());
+    QObject::connect(
+        window.get(), &MainWindow::languageChangeRequested, window.get(),
+        [translatorPtr = translator.get(), windowPtr = window.get()](const QString &code) {
+            loadTranslations(code, translatorPtr, windowPtr);
+        },
+        Qt::DirectConnection);
+
+    if (settings->contains(kWindowGeometryKey))
+        window->restoreGeometry(settings->value(kWindowGeometryKey).toByteArray());
+    window->show();
+
+    auto arguments = std::make_unique<QStringList>(QCoreApplication::arguments());
+    if (hasScreenshotOption(*arguments)) {
+        window->setScreenshotMode(true);
+        loadTranslations(QStringLiteral("en"), translator.get(), window.get());
+        QTimer::singleShot(0, window.get(), [windowPtr = window.get(), translatorPtr = translator.get()] {
+            takeMarketingScreenshots(windowPtr, translatorPtr, 0);
+        });
+    }
+
+    const int result = QApplication::exec();
+
+    settings->setValue(kCleanShutdownKey, true);
+    settings->setValue(kWindowGeometryKey, window->saveGeometry());
+
+    arguments.reset();
+    translator.reset();
+    window.reset();
+    stateMachine.reset();
+    configuration.reset();
+    catalog.reset();
+    updateServerUrl.reset();
+    settings.reset();
+    dataDir.reset();
+    return result;
+}
+
+} // namespace fwup

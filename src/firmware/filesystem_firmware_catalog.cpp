@@ -99,7 +99,9 @@ bool copyAtomically(QFile &source, const QString &destination, const QString &ch
     }
     if (QString::fromLatin1(md5.result().toHex()) != checksum)
         return false;
-    return copy.commit();
+    // commit() does not notice a failure of the final flush and would put a
+    // truncated file in place, so the flush is checked first.
+    return copy.flush() && copy.commit();
 }
 
 } // namespace
@@ -284,7 +286,9 @@ bool FilesystemFirmwareCatalog::saveManifest()
         return false;
     }
     const QByteArray json = QJsonDocument(d->manifest).toJson(QJsonDocument::Indented);
-    if (file.write(json) != json.size() || !file.commit()) {
+    // commit() does not notice a failure of the final flush (a full disk) and
+    // would put a truncated manifest in place, so the flush is checked first.
+    if (file.write(json) != json.size() || !file.flush() || !file.commit()) {
         qWarning() << "Failed to write manifest";
         return false;
     }

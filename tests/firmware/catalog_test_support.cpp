@@ -1,0 +1,93 @@
+#include "firmware/catalog_test_support.h"
+
+#include <QFile>
+#include <QMutex>
+#include <QMutexLocker>
+
+#include <gtest/gtest.h>
+
+#include <utility>
+
+namespace quu::test {
+
+namespace {
+
+QMutex capturedLock;
+QList<std::pair<QtMsgType, QString>> captured;
+
+} // namespace
+
+MessageCapture::MessageCapture()
+{
+    QMutexLocker locker(&capturedLock);
+    captured.clear();
+    previous_ = qInstallMessageHandler(&MessageCapture::record);
+}
+
+MessageCapture::~MessageCapture()
+{
+    qInstallMessageHandler(previous_);
+}
+
+void MessageCapture::record(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    QMutexLocker locker(&capturedLock);
+    captured.append({type, message});
+}
+
+bool MessageCapture::contains(QtMsgType type, const QString &text) const
+{
+    QMutexLocker locker(&capturedLock);
+    for (const auto &[messageType, message] : captured) {
+        if (messageType == type && message.contains(text))
+            return true;
+    }
+    return false;
+}
+
+QString MessageCapture::all(QtMsgType type) const
+{
+    QMutexLocker locker(&capturedLock);
+    QStringList lines;
+    for (const auto &[messageType, message] : captured) {
+        if (messageType == type)
+            lines.append(message);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+QByteArray readWholeFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+void writeWholeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    ASSERT_EQ(file.write(content), content.size());
+}
+
+std::unique_ptr<fwup::BrundSystemIdentity> brundIdentity(fwup::DetectorType type, std::uint8_t hardwareRevision)
+{
+    return std::make_unique<fwup::BrundSystemIdentity>(fwup::Version(3, 0, 0), hardwareRevision,
+                                                       QStringLiteral("SN-TEST-1"), type, true);
+}
+
+std::unique_ptr<fwup::LegacySystemIdentity> legacyIdentity(fwup::DetectorType type)
+{
+    return std::make_unique<fwup::LegacySystemIdentity>(fwup::LegacySystemIdentity::Modules{}, type, false,
+                                                        QStringLiteral("SN-LEGACY-1"), 0, nullptr);
+}
+
+fwup::ToskarFirmwareCatalogFile toskarFile(const QString &path, std::uint32_t appBlock, std::int32_t hardwareRevision,
+                                           fwup::DetectorType type)
+{
+    return fwup::ToskarFirmwareCatalogFile(appBlock, appBlock + 1, type, fwup::Version(3, 7, 1), 5,
+                                           hardwareRevision, path);
+}
+
+} // namespace quu::test

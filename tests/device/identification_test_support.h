@@ -1,0 +1,134 @@
+#pragma once
+
+// Fixture and helpers of the identification tests: a simulated Brund accessory
+// on the test hidapi, a real HID connection to it, and waits that pump the
+// connection without spinning.
+
+#include "device/connection_mechanism_factory.h"
+#include "device/corble_connection.h"
+#include "device/device_info_getters.h"
+#include "device/direct_corble_connection.h"
+#include "device/hid_connection_mechanism_factory.h"
+#include "qysw/protocol/control_centre.h"
+#include "support/brund_accessory/simulated_brund_accessory.h"
+#include "support/hidapi_sim/hid_simulator.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QStringList>
+#include <QTimer>
+#include <QtGlobal>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace quu::test {
+
+// Short exchange timings so that every timeout path ends in milliseconds.
+inline constexpr fwup::ExchangeSettings kFastExchange{3, 40, 40};
+
+// Records every Qt message while it lives, debug lines included.
+class MessageCapture
+{
+public:
+    MessageCapture()
+    {
+        current() = this;
+        previous_ = qInstallMessageHandler(&MessageCapture::record);
+    }
+    ~MessageCapture()
+    {
+        qInstallMessageHandler(previous_);
+        current() = nullptr;
+    }
+    MessageCapture(const MessageCapture &) = delete;
+    MessageCapture &operator=(const MessageCapture &) = delete;
+
+    int count(const QString &text) const
+    {
+        int found = 0;
+        for (const QString &line : lines)
+            found += line.contains(text) ? 1 : 0;
+        return found;
+    }
+
+    QStringList lines;
+    QStringList warnings;
+
+private:
+    static MessageCapture *&current()
+    {
+        static MessageCapture *capture = nullptr;
+        return capture;
+    }
+    static void record(QtMsgType type, const QMessageLogContext &, const QString &message)
+    {
+        if (MessageCapture *capture = current()) {
+            capture->lines.append(message);
+            if (type == QtWarningMsg || type == QtCriticalMsg)
+                capture->warnings.append(message);
+        }
+    }
+
+    QtMessageHandler previous_ = nullptr;
+};
+
+// One simulated accessory and a HID connection with a control centre to it.
+class AccessoryTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        HidSimulator::instance().reset();
+        accessory = SimulatedBrundAccessory::plugIn("/dev/hidraw-sim0");
+        connection = connectTo(accessory->location());
+        ASSERT_TRUE(connection);
+        centre = std::make_shared<qysw::corble::ControlCentre>();
+        connection->addPortal(centre);
+    }
+
+    void TearDown() override
+    {
+        if (connection && centre)
+            connection->removePortal(centre);
+        HidSimulator::instance().reset();
+    }
+
+    static std::shared_ptr<fwup::CorbleConnection> connectTo(const QString &location)
+    {
+        fwup::HidConnectionMechanismFactory factory;
+        auto mechanism = factory.create(location);
+        if (!mechanism)
+            return nullptr;
+        return std::make_shared<fwup::QuenlarDeviceCorbleConnection>(std::move(mechanism));
+    }
+
+    // Pumps the connection and runs the event loop in 1 ms slices until
+    // `condition` holds or timeoutMs passed; returns the condition.
+    template <class Condition>
+    bool pumpUntil(Condition condition, int timeoutMs = 5000)
+    {
+        QDeadlineTimer deadline(timeoutMs);
+        while (!condition() && !deadline.hasExpired()) {
+            connection->pump();
+            QEventLoop loop;
+            QTimer::singleShot(1, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        return condition();
+    }
+
+    // Pumps for a while whatever happens, to show that nothing more comes.
+    void pumpFor(int durationMs)
+    {
+        pumpUntil([] { return false; }, durationMs);
+    }
+
+    std::shared_ptr<SimulatedBrundAccessory> accessory;
+    std::shared_ptr<fwup::CorbleConnection> connection;
+    std::shared_ptr<qysw::corble::ControlCentre> centre;
+};
+
+} // namespace quu::test

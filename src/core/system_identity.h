@@ -119,10 +119,11 @@ public:
     std::unique_ptr<ISystemIdentity> clone() const override;
     bool equals(const ISystemIdentity &other) const override;
 
-    // Module 0 to 2; no value when the system has no such module.
-    const std::optional<WquComponentIdentity> &module(int index) const { return modules_.at(index); }
-    // Whether the detector type was only guessed.
-    bool isSpeculativeType() const { return speculativeType_; }
+    // Module (component) 0 to 2; no value when the system has no such module.
+    // Components 0 and 1 carry the versions under component keys 0 and 1.
+    const std::optional<WquComponentIdentity> &component(int index) const { return modules_.at(index); }
+    // Whether the detector type was only guessed (a speculative identification).
+    bool isSpeculative() const { return speculativeType_; }
     // A family-specific variant number.
     std::uint32_t variant() const { return variant_; }
 

@@ -152,15 +152,15 @@ TEST(LegacySystemIdentityTest, CloneSharesTheComponentMap)
     EXPECT_EQ(copy->components(), a.components());
     EXPECT_EQ(copy->upgradeableComponentsValid(), std::optional<bool>(false));
     EXPECT_EQ(legacyCopy->variant(), 3u);
-    ASSERT_TRUE(legacyCopy->module(1).has_value());
-    EXPECT_EQ(legacyCopy->module(1)->hardwareRevision, 2);
+    ASSERT_TRUE(legacyCopy->component(1).has_value());
+    EXPECT_EQ(legacyCopy->component(1)->hardwareRevision, 2);
 }
 
 TEST(LegacySystemIdentityTest, NoComponentMapReadsAsEmpty)
 {
     const LegacySystemIdentity a({}, fwup::POK, true, QStringLiteral("L"), 0, nullptr);
     EXPECT_TRUE(a.components().isEmpty());
-    EXPECT_TRUE(a.isSpeculativeType());
+    EXPECT_TRUE(a.isSpeculative());
 }
 
 } // namespace

@@ -77,6 +77,14 @@ bool isLoopbackServiceHost(const QString &host)
     return !address.isNull() && address.isLoopback();
 }
 
+bool isUuidText(const QString &text)
+{
+    const QUuid uuid = QUuid::fromString(text);
+    return !uuid.isNull()
+           && (text.compare(uuid.toString(QUuid::WithBraces), Qt::CaseInsensitive) == 0
+               || text.compare(uuid.toString(QUuid::WithoutBraces), Qt::CaseInsensitive) == 0);
+}
+
 bool parseHidLocation(const QString &location, HidLocation &out)
 {
     const QStringList parts = splitLocation(location);

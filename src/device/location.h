@@ -82,6 +82,10 @@ QStringList validateQyxLocation(const QString &location);
 // on this computer is accepted.
 bool isLoopbackServiceHost(const QString &host);
 
+// Whether `text` is exactly one non-null UUID, with or without braces, and
+// nothing else.
+bool isUuidText(const QString &text);
+
 // Whether `address` is a dotted IPv4 address (the pattern the TCP locator
 // and parser share).
 bool isIpv4AddressText(const QString &address);

@@ -11,7 +11,6 @@
 #include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTimer>
-#include <QUuid>
 
 namespace fwup {
 
@@ -144,7 +143,8 @@ void QLP3PApiDetectorLocator::appendDevice(Session &session, const QJsonValue &e
     if (filter.isValid() && !filter.match(device.value(QLatin1String("name")).toString()).hasMatch())
         return;
     const QString uuid = device.value(QLatin1String("uuid")).toString();
-    if (QUuid::fromString(uuid).isNull()) {
+    // The uuid becomes part of a location string: nothing but a UUID may pass.
+    if (!isUuidText(uuid)) {
         qDebug() << "Ignoring a device without a valid uuid:" << uuid;
         return;
     }

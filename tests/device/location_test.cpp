@@ -2,6 +2,7 @@
 #include "device/tcp_detector_locator.h"
 
 #include "device/log_capture.h"
+#include "device/qt_printers.h"
 
 #include <gtest/gtest.h>
 

@@ -216,31 +216,24 @@ void QLP3PAPICodec::handleNotification(Notifier &notifier, const QJsonObject &me
         qDebug() << "Unexpected notification:" << line;
         return;
     }
+    // A notification without the members of a frame is unusable.
+    const auto unusable = [&](const char *what) {
+        notifier.notifyError(Notifier::CODEC, kErrorUnusableLine);
+        qDebug() << what << line;
+    };
     const QJsonValue device = notification.value(QLatin1String("deviceUuid"));
-    if (!device.isString()) {
-        notifier.notifyError(Notifier::CODEC, kErrorUnusableLine);
-        qDebug() << "No uuid string provided: " << line;
-        return;
-    }
+    if (!device.isString())
+        return unusable("No uuid string provided: ");
     const QJsonValue frameValue = notification.value(QLatin1String("frame"));
-    if (!frameValue.isObject()) {
-        notifier.notifyError(Notifier::CODEC, kErrorUnusableLine);
-        qDebug() << "No frame object provided: " << line;
-        return;
-    }
+    if (!frameValue.isObject())
+        return unusable("No frame object provided: ");
     const QJsonObject frame = frameValue.toObject();
     const QJsonValue frameType = frame.value(QLatin1String("frameType"));
-    if (!frameType.isDouble()) {
-        notifier.notifyError(Notifier::CODEC, kErrorUnusableLine);
-        qDebug() << "No frametype provided: " << line;
-        return;
-    }
+    if (!frameType.isDouble())
+        return unusable("No frametype provided: ");
     const QJsonValue payloadValue = frame.value(QLatin1String("payload"));
-    if (!payloadValue.isString()) {
-        notifier.notifyError(Notifier::CODEC, kErrorUnusableLine);
-        qDebug() << "No payload string provided: " << line;
-        return;
-    }
+    if (!payloadValue.isString())
+        return unusable("No payload string provided: ");
     if (readUuid(device) != state_.device) {
         qDebug() << "Device UUID mis-match: " << line;
         return;

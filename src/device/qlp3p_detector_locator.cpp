@@ -81,11 +81,6 @@ void QLP3PApiDetectorLocator::readLines(Session &session)
     // socket until its "\n" comes.
     while (session.waiting && session.socket.canReadLine())
         handleLine(session, session.socket.readLine().trimmed());
-
-    if (session.waiting && !session.socket.canReadLine() && session.socket.bytesAvailable() > kMaxReplyLineBytes) {
-        qDebug() << "Reply line too long, giving up on the service.";
-        session.finish();
-    }
 }
 
 void QLP3PApiDetectorLocator::handleLine(Session &session, const QByteArray &line)

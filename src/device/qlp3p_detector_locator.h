@@ -26,8 +26,6 @@ public:
     static constexpr std::uint16_t kDefaultServicePort = 9800;
     // How long locate() waits for the service's device list.
     static constexpr int kDefaultReplyWaitMs = 5000;
-    // Lines are JSON objects; the service's list is far below this.
-    static constexpr qint64 kMaxReplyLineBytes = 1024 * 1024;
 
     explicit QLP3PApiDetectorLocator(QObject *parent = nullptr);
     ~QLP3PApiDetectorLocator() override;

@@ -19,6 +19,9 @@ bool RawDataResources::find(int number) const
 
 std::optional<QByteArray> RawDataResources::load(int number) const
 {
+    // A resource folder opens like an empty file; it holds no package.
+    if (!QFileInfo(path(number)).isFile())
+        return std::nullopt;
     QFile resource(path(number));
     if (!resource.open(QIODevice::ReadOnly))
         return std::nullopt;

@@ -22,7 +22,8 @@ public:
     QString path(int number) const;
     // Whether a resource of that number exists.
     bool find(int number) const;
-    // The whole resource; no value when it cannot be opened or read.
+    // The whole resource; no value when it is no file (a resource folder) or
+    // cannot be opened or read.
     std::optional<QByteArray> load(int number) const;
 
 private:

@@ -1,0 +1,147 @@
+// Runs the real program offscreen, in a home folder of its own.
+
+#include <QByteArray>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+// Generous: the program is built with sanitizers.
+constexpr int kStartTimeoutMs = 60000;
+constexpr int kPollIntervalMs = 20;
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The raw text of key in an INI file's general section; empty when absent.
+QByteArray iniValue(const QString &path, const QByteArray &key)
+{
+    for (const QByteArray &line : readAll(path).split('\n')) {
+        if (line.startsWith(key + '='))
+            return line.mid(key.size() + 1);
+    }
+    return {};
+}
+
+bool waitUntil(const std::function<bool()> &condition)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!condition()) {
+        if (waited.elapsed() > kStartTimeoutMs)
+            return false;
+        QTest::qWait(kPollIntervalMs);
+    }
+    return true;
+}
+
+class ProgramTest : public ::testing::Test
+{
+protected:
+    QTemporaryDir home;
+    QString dataHome = home.path() + QStringLiteral("/data");
+    QString dataFolder = dataHome + QStringLiteral("/Quenlar/Quenlar Update Utility");
+    QString settingsFile = dataHome + QStringLiteral("/Quenlar/quenlar-update-utility-qy26.ini");
+    QString crashLog = dataFolder + QStringLiteral("/last_crash.log");
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        ASSERT_TRUE(QDir().mkpath(home.path() + QStringLiteral("/runtime")));
+        QFile::setPermissions(home.path() + QStringLiteral("/runtime"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), home.path() + QStringLiteral("/cache"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path() + QStringLiteral("/runtime"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        return env;
+    }
+
+    // Starts the program and waits until its log file log_<number> holds a line.
+    void startAndAwaitLog(QProcess &program, int number)
+    {
+        program.setProcessEnvironment(environment());
+        program.setProgram(QStringLiteral(QUU_PROGRAM_PATH));
+        program.start();
+        ASSERT_TRUE(program.waitForStarted()) << program.errorString().toStdString();
+        const QString log = dataFolder + QStringLiteral("/log_%1").arg(number);
+        ASSERT_TRUE(waitUntil([&] { return QFileInfo(log).size() > 0; }))
+            << "log_" << number << " stayed empty; program output: " << program.readAll().toStdString();
+    }
+
+    static void killHard(QProcess &program)
+    {
+        program.kill(); // SIGKILL: no shut-down of any kind
+        ASSERT_TRUE(program.waitForFinished());
+        ASSERT_EQ(program.exitStatus(), QProcess::CrashExit);
+    }
+};
+
+TEST_F(ProgramTest, KilledRunLeavesCrashLogAndCleanQuitIsRecorded)
+{
+    QProcess first;
+    startAndAwaitLog(first, 0);
+    // The crash marker is on disk while the program runs.
+    EXPECT_EQ(iniValue(settingsFile, "clean_shutdown"), QByteArray("false"));
+    killHard(first);
+    const QByteArray firstLog = readAll(dataFolder + QStringLiteral("/log_0"));
+    EXPECT_FALSE(QFile::exists(crashLog));
+
+    QProcess second;
+    startAndAwaitLog(second, 1);
+    EXPECT_EQ(readAll(crashLog), firstLog);
+    EXPECT_EQ(iniValue(settingsFile, "log_file_number"), QByteArray("1"));
+    killHard(second);
+
+    QProcess third;
+    startAndAwaitLog(third, 2);
+    EXPECT_EQ(readAll(crashLog), firstLog) << "an existing crash log is never replaced";
+
+    third.terminate(); // SIGTERM: an orderly quit of the event loop
+    ASSERT_TRUE(third.waitForFinished(kStartTimeoutMs));
+    EXPECT_EQ(third.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(third.exitCode(), 0) << third.readAllStandardError().toStdString();
+    EXPECT_EQ(iniValue(settingsFile, "clean_shutdown"), QByteArray("true"));
+    EXPECT_TRUE(iniValue(settingsFile, "window_geometry").startsWith("@ByteArray("));
+}
+
+TEST_F(ProgramTest, WithoutADisplayItExplainsAndFails)
+{
+    QProcessEnvironment env = environment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(QUU_PROGRAM_PATH), {});
+    ASSERT_TRUE(program.waitForFinished(kStartTimeoutMs));
+
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_NE(program.exitCode(), 0);
+    const QByteArray error = program.readAllStandardError();
+    EXPECT_TRUE(error.contains("cannot open a display")) << error.toStdString();
+    EXPECT_TRUE(error.contains("QT_QPA_PLATFORM=offscreen")) << error.toStdString();
+    EXPECT_FALSE(QFile::exists(dataFolder)) << "nothing is written before a display is open";
+}
+
+} // namespace

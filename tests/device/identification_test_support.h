@@ -4,11 +4,14 @@
 // on the test hidapi, a real HID connection to it, and waits that pump the
 // connection without spinning.
 
+#include "core/global_registry.h"
+#include "device/brund_corble_password_generator.h"
 #include "device/connection_mechanism_factory.h"
 #include "device/corble_connection.h"
 #include "device/device_info_getters.h"
 #include "device/direct_corble_connection.h"
 #include "device/hid_connection_mechanism_factory.h"
+#include "device/user_login_agent.h"
 #include "qysw/protocol/control_centre.h"
 #include "support/brund_accessory/simulated_brund_accessory.h"
 #include "support/hidapi_sim/hid_simulator.h"
@@ -16,6 +19,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QSettings>
 #include <QStringList>
 #include <QTimer>
 #include <QtGlobal>
@@ -28,6 +32,65 @@ namespace quu::test {
 
 // Short exchange timings so that every timeout path ends in milliseconds.
 inline constexpr fwup::ExchangeSettings kFastExchange{3, 40, 40};
+
+// Logins that step every millisecond and give up after ten silent 40 ms waits.
+inline constexpr fwup::LoginTimings kFastLogin{1, 40, 10};
+
+// Writes the TEST-ONLY passwords of both Brund models into the settings the
+// password generator reads (hex), the same ones the simulated accessory checks.
+inline void installTestBrundPasswords()
+{
+    QSettings settings;
+    for (const std::uint8_t model : {1, 2})
+        settings.setValue(fwup::BrundCorblePasswordGenerator::passwordSettingKey(model),
+                          QString::fromLatin1(testBrundPassword(model).toHex()));
+    settings.sync();
+}
+
+inline void removeBrundPasswords()
+{
+    QSettings settings;
+    for (const std::uint8_t model : {1, 2})
+        settings.remove(fwup::BrundCorblePasswordGenerator::passwordSettingKey(model));
+}
+
+// Registers the Brund password generator, with the test passwords installed,
+// for the life of the object; the registry is put back afterwards.
+class BrundPasswordsInstalled
+{
+public:
+    BrundPasswordsInstalled()
+    {
+        fwup::globalRegistry<fwup::CorblePasswordGenerator>().clear();
+        fwup::addToGlobalRegistry<fwup::CorblePasswordGenerator, fwup::BrundCorblePasswordGenerator>();
+        installTestBrundPasswords();
+    }
+    ~BrundPasswordsInstalled() { removeBrundPasswords(); }
+
+private:
+    fwup::GlobalRegistrySnapshot<fwup::CorblePasswordGenerator> snapshot_;
+};
+
+// Runs the event loop in 1 ms slices until `condition` holds or timeoutMs passed.
+template <class Condition>
+bool runEventsUntil(Condition condition, int timeoutMs = 5000)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition() && !deadline.hasExpired()) {
+        QEventLoop loop;
+        QTimer::singleShot(1, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return condition();
+}
+
+// Notifier for buffers the tests read; reports change nothing.
+class IgnoringNotifier : public qysw::corble::Notifier
+{
+public:
+    void notifyError(Category, std::uint8_t) override {}
+    void notifyEvent(Category, std::uint8_t, std::uint32_t) override {}
+};
 
 // Records every Qt message while it lives, debug lines included.
 class MessageCapture
@@ -110,14 +173,12 @@ protected:
     template <class Condition>
     bool pumpUntil(Condition condition, int timeoutMs = 5000)
     {
-        QDeadlineTimer deadline(timeoutMs);
-        while (!condition() && !deadline.hasExpired()) {
-            connection->pump();
-            QEventLoop loop;
-            QTimer::singleShot(1, &loop, &QEventLoop::quit);
-            loop.exec();
-        }
-        return condition();
+        return runEventsUntil(
+            [&] {
+                connection->pump();
+                return condition();
+            },
+            timeoutMs);
     }
 
     // Pumps for a while whatever happens, to show that nothing more comes.

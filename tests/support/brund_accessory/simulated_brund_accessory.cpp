@@ -331,8 +331,9 @@ std::vector<std::uint8_t> SimulatedBrundAccessory::loginReply(const Request &req
     if (session_.isEmpty() || sessionId != sessionId_ || user != kOperatorRole || password.isEmpty()
         || proof != expected)
         return errReply(kUserLoginId, kUnauthorised);
+    // The session stays valid until the next one is handed out, so a login
+    // repeated after a lost reply is accepted again.
     operatorLoggedIn_ = true;
-    session_.clear(); // a session serves one login
     const std::uint8_t answeredId = wrongLoginSessionId_ ? static_cast<std::uint8_t>(sessionId + 1) : sessionId;
     return infReply(kUserLoginId, {answeredId, user, 0x00});
 }

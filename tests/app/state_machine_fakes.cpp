@@ -1,0 +1,85 @@
+#include "app/state_machine_fakes.h"
+
+#include <QtGlobal>
+
+namespace quu::test {
+
+IsolatedRegistries::IsolatedRegistries()
+{
+    fwup::globalRegistry<fwup::DetectorLocator>().clear();
+    fwup::globalRegistry<fwup::DetectorIdentifier>().clear();
+    fwup::globalRegistry<fwup::DetectorReadinessChecker>().clear();
+    fwup::globalRegistry<fwup::RemoteFirmwareLocator>().clear();
+    fwup::globalRegistry<fwup::FirmwareVersionChecker>().clear();
+    fwup::globalRegistry<fwup::DetectorVersionChecker>().clear();
+    fwup::globalRegistry<fwup::FirmwareFileParser>().clear();
+    fwup::globalRegistry<fwup::FirmwareImageExtractor>().clear();
+    fwup::globalRegistry<fwup::DetectorUpdater>().clear();
+}
+
+StateSignalLog::StateSignalLog(fwup::FirmwareUpdateStateMachine &machine)
+{
+    using Machine = fwup::FirmwareUpdateStateMachine;
+    QObject::connect(&machine, &Machine::stateStepOk, &machine,
+                     [this](unsigned int previous) { events.append(QStringLiteral("ok %1").arg(previous)); });
+    QObject::connect(&machine, &Machine::stateStepError, &machine,
+                     [this](unsigned int previous) { events.append(QStringLiteral("error %1").arg(previous)); });
+    QObject::connect(&machine, &Machine::stateEntered, &machine, [this](unsigned int state, const QString &message) {
+        events.append(QStringLiteral("entered %1 %2").arg(state).arg(message).trimmed());
+    });
+    QObject::connect(&machine, &Machine::stateChanged, &machine, [this](Machine::State state) {
+        events.append(QStringLiteral("changed %1").arg(static_cast<unsigned int>(state)));
+    });
+}
+
+std::vector<fwup::FirmwareUpdateStateMachine::State> StateSignalLog::changes() const
+{
+    std::vector<fwup::FirmwareUpdateStateMachine::State> states;
+    for (const QString &event : events) {
+        if (event.startsWith(QLatin1String("changed ")))
+            states.push_back(static_cast<fwup::FirmwareUpdateStateMachine::State>(event.mid(8).toUInt()));
+    }
+    return states;
+}
+
+QString StateSignalLog::lastMessage() const
+{
+    for (auto it = events.crbegin(); it != events.crend(); ++it) {
+        if (it->startsWith(QLatin1String("entered "))) {
+            const QString rest = it->mid(8);
+            const int space = rest.indexOf(QLatin1Char(' '));
+            return space < 0 ? QString() : rest.mid(space + 1);
+        }
+    }
+    return QString();
+}
+
+namespace {
+
+LogCapture *activeCapture = nullptr;
+
+void captureMessage(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (!activeCapture)
+        return;
+    static const char kLetters[] = {'D', 'W', 'C', 'F', 'I'};
+    const int index = static_cast<int>(type);
+    const char letter = index >= 0 && index < 5 ? kLetters[index] : '?';
+    activeCapture->lines.append(QString(QLatin1Char(letter)) + QLatin1Char(' ') + message);
+}
+
+} // namespace
+
+LogCapture::LogCapture()
+{
+    activeCapture = this;
+    qInstallMessageHandler(captureMessage);
+}
+
+LogCapture::~LogCapture()
+{
+    qInstallMessageHandler(nullptr);
+    activeCapture = nullptr;
+}
+
+} // namespace quu::test

@@ -17,12 +17,12 @@ quu_add_library(quu_startup
     ${CMAKE_CURRENT_LIST_DIR}/raw_data_resources.h
     ${CMAKE_CURRENT_LIST_DIR}/shipped_firmware.cpp
     ${CMAKE_CURRENT_LIST_DIR}/shipped_firmware.h
+    ${CMAKE_CURRENT_LIST_DIR}/system_ui_language.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/system_ui_language.h
     ${CMAKE_CURRENT_LIST_DIR}/termination_signals.cpp
     ${CMAKE_CURRENT_LIST_DIR}/termination_signals.h
     ${CMAKE_CURRENT_LIST_DIR}/translation_loading.cpp
     ${CMAKE_CURRENT_LIST_DIR}/translation_loading.h
-    ${CMAKE_CURRENT_LIST_DIR}/system_ui_language.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/system_ui_language.h
   LIBS quu_ui quu_app quu_firmware quu_update quu_core Qt6::Widgets)
 target_compile_definitions(quu_startup PRIVATE
   QUU_VERSION_MAJOR=${PROJECT_VERSION_MAJOR}

@@ -1,0 +1,114 @@
+#include "device/corble_device_login_agent.h"
+
+#include "device/corble_password_generator.h"
+
+#include <QDebug>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace fwup {
+
+CorbleDeviceLoginAgent::CorbleDeviceLoginAgent(const DeviceLoginTimings &timings)
+    : controlCentre_(std::make_shared<qysw::corble::ControlCentre>())
+    , agent_(controlCentre_.get(), timings.agent)
+    , timings_(timings)
+{
+}
+
+CorbleDeviceLoginAgent::~CorbleDeviceLoginAgent()
+{
+    std::fill(password_.begin(), password_.end(), 0);
+}
+
+QString CorbleDeviceLoginAgent::stateName(State state)
+{
+    static const char *const kNames[] = {"IDLE", "ISSUE_LOGIN", "WAIT_FOR_LOGIN", "COMPLETE", "ERROR"};
+    if (state < std::size(kNames))
+        return QString::fromLatin1(kNames[state]);
+    return QStringLiteral("?INVALID_STATE?");
+}
+
+bool CorbleDeviceLoginAgent::lookUpPassword()
+{
+    std::fill(password_.begin(), password_.end(), 0);
+    return getDevicePassword(productType_, password_, std::nullopt);
+}
+
+bool CorbleDeviceLoginAgent::login(CorbleConnection &connection, const qysw::corble::ProductTypeId &productType)
+{
+    productType_ = productType;
+    connection.addPortal(controlCentre_);
+    tryCount_ = 0;
+    resultReceived_ = false;
+    transition(ISSUE_LOGIN);
+    lookUpPassword();
+    while (isBusy()) {
+        // hidapi input raises no Qt event: a short timer paces the loop.
+        QEventLoop pace;
+        QTimer::singleShot(timings_.pumpIntervalMs, &pace, &QEventLoop::quit);
+        pace.exec();
+        poll();
+        connection.pump();
+    }
+    connection.removePortal(controlCentre_);
+    return state_ == COMPLETE;
+}
+
+bool CorbleDeviceLoginAgent::reset()
+{
+    tryCount_ = 0;
+    resultReceived_ = false;
+    transition(ISSUE_LOGIN);
+    return lookUpPassword();
+}
+
+void CorbleDeviceLoginAgent::poll()
+{
+    switch (state_) {
+    case ISSUE_LOGIN:
+        stopwatch_.restart();
+        agent_.setPassword(password_);
+        agent_.setCompletion([this](bool ok) { onResult(ok); });
+        agent_.begin(UserLoginAgent::ISSUE_GET_USER_STATUS);
+        transition(WAIT_FOR_LOGIN);
+        break;
+    case WAIT_FOR_LOGIN:
+        if (tryCount_ > timings_.maxRetries) {
+            qWarning() << "Login retry exceeded, giving up";
+            transition(ERROR);
+        } else if (stopwatch_.elapsed() > timings_.attemptTimeoutMs) {
+            ++tryCount_;
+            transition(ISSUE_LOGIN);
+        } else if (resultReceived_) {
+            if (result_) {
+                transition(COMPLETE);
+            } else {
+                ++tryCount_;
+                resultReceived_ = false;
+                transition(ISSUE_LOGIN);
+            }
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void CorbleDeviceLoginAgent::onResult(bool ok)
+{
+    resultReceived_ = true;
+    result_ = ok;
+    // The password stays as it is: a retry must prove the same password.
+    if (!ok)
+        qDebug() << "Login failed";
+}
+
+void CorbleDeviceLoginAgent::transition(State next)
+{
+    qDebug() << "Transition" << stateName(state_) << "->" << stateName(next);
+    state_ = next;
+}
+
+} // namespace fwup

@@ -93,8 +93,9 @@ INSTANTIATE_TEST_SUITE_P(Answers, OneShotFailureTest,
 
 TEST_F(DeviceInfoGettersTest, ALateAnswerToTheFirstSendIsTakenAfterTheResend)
 {
+    // Resent at 30 ms, answered at 60 ms, long before the resend times out.
     accessory->script(Accessory::kHardwareVersionId, Answer::LATE, 1, 0, 60);
-    fwup::HardwareRevisionGetter getter(centre, kFastExchange);
+    fwup::HardwareRevisionGetter getter(centre, fwup::ExchangeSettings{3, 30, 1000});
     int revisions = 0;
     int failures = 0;
     getter.start([&](unsigned char) { ++revisions; }, [&] { ++failures; });
@@ -217,13 +218,13 @@ TEST_F(DeviceInfoGettersTest, ValidityIncompleteOnEveryPollHandsOnTheLastFlags)
 TEST_F(DeviceInfoGettersTest, AbortWhileWaitingForThePollTimerEndsSilently)
 {
     accessory->setModelNotReadyPolls(100);
-    fwup::ProductModelGetter getter(centre, 5, 50, kFastExchange);
+    fwup::ProductModelGetter getter(centre, 5, 1000, kFastExchange);
     int calls = 0;
     getter.start([&](unsigned char) { ++calls; }, [&] { ++calls; });
     ASSERT_TRUE(pumpUntil([&] { return accessory->requestCount(Accessory::kProductModelId) == 1; }));
-    pumpFor(10); // the "not ready" reply arrives; the poll timer runs
+    pumpFor(50); // the "not ready" reply arrives; the poll timer runs
     getter.abort();
-    pumpFor(120);
+    pumpFor(150);
     EXPECT_EQ(calls, 0);
     EXPECT_EQ(accessory->requestCount(Accessory::kProductModelId), 1);
 }

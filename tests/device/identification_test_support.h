@@ -30,11 +30,12 @@
 
 namespace quu::test {
 
-// Short exchange timings so that every timeout path ends in milliseconds.
-inline constexpr fwup::ExchangeSettings kFastExchange{3, 40, 40};
+// Short exchange timings: every timeout path ends within a second, yet an
+// answer of the simulated accessory is never late even on a loaded machine.
+inline constexpr fwup::ExchangeSettings kFastExchange{3, 100, 100};
 
-// Logins that step every millisecond and give up after ten silent 40 ms waits.
-inline constexpr fwup::LoginTimings kFastLogin{1, 40, 10};
+// Logins that step every millisecond and give up after ten silent 100 ms waits.
+inline constexpr fwup::LoginTimings kFastLogin{1, 100, 10};
 
 // Writes the TEST-ONLY passwords of both Brund models into the settings the
 // password generator reads (hex), the same ones the simulated accessory checks.

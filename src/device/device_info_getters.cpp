@@ -10,7 +10,8 @@ namespace c = qysw::corble::control;
 
 namespace {
 
-// Part of the model reply that says the device has not settled its model yet.
+// Product models with a meaning of their own: the device has not settled its
+// model yet, or it has none that is valid.
 constexpr unsigned char kModelNotReady = 0;
 constexpr unsigned char kModelInvalid = 255;
 

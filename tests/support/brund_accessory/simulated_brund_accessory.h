@@ -68,6 +68,10 @@ public:
         std::vector<std::uint8_t> body;
     };
 
+    // Reports by default: product type 162, version 1.4.2, hardware revision 3,
+    // serial 0123456789abcdef1032547698badcfe, the model given, a complete
+    // validity check with flags and mask 0b11; validity is refused until an
+    // operator logs in. The login password is the model's TEST-ONLY password.
     explicit SimulatedBrundAccessory(const std::string &path, std::uint8_t model = 2);
     ~SimulatedBrundAccessory() override;
 
@@ -88,7 +92,11 @@ public:
     void setModelNotReadyPolls(int polls) { modelNotReadyPolls_ = polls; }
     // Component validity; the first `polls` answers report the check as
     // incomplete (a negative count: always incomplete).
-    void setValidity(std::uint32_t flags, std::uint32_t mask) { validFlags_ = flags, validMask_ = mask; }
+    void setValidity(std::uint32_t flags, std::uint32_t mask)
+    {
+        validFlags_ = flags;
+        validMask_ = mask;
+    }
     void setValidityIncompletePolls(int polls) { validityIncompletePolls_ = polls; }
     // Hash algorithm reported in the login status and session replies.
     void setHashAlgorithm(std::uint8_t algorithm) { hashAlgorithm_ = algorithm; }

@@ -121,8 +121,9 @@ bool isSpeculativeKey(const QString &key)
 
 QJsonObject moduleRecordToJson(const ModuleRecord &record)
 {
-    const auto code = record.userVerificationCode ? std::optional<QString>(QString::number(*record.userVerificationCode))
-                                                  : std::nullopt;
+    const auto code = record.userVerificationCode
+                          ? std::optional<QString>(QString::number(*record.userVerificationCode))
+                          : std::nullopt;
     const auto version =
         record.softwareVersion ? std::optional<QString>(versionToString(*record.softwareVersion)) : std::nullopt;
     return QJsonObject{
@@ -174,7 +175,8 @@ bool writeLegacySystemRecord(const QString &path, const LegacySystemIdentity &id
     const QJsonObject record{
         {QStringLiteral("detectorType"), QString::fromLatin1(kLegacyKey)},
         {QStringLiteral("modules"),
-         QJsonArray{moduleObject(firstModuleName, identity.component(0)), moduleObject(secondModuleName, secondModule)}},
+         QJsonArray{moduleObject(firstModuleName, identity.component(0)),
+                    moduleObject(secondModuleName, secondModule)}},
     };
     const QJsonValue serial(identity.serialNumber());
     return replaceOrAppend(path, record, [&serial](const QJsonValue &existing) {

@@ -93,7 +93,8 @@ void ToskarComponentIdentifier::onApplicationDetails(const ToskarCorbleApplicati
     result_.serialNumber = details.serialNumber;
     result_.hardwareRevision = details.hardwareRevision;
     result_.softwareVersion = details.softwareVersion;
-    const std::optional<DetectorType> type = customisation_->detectorTypeFor(receivedProductType_, details.productModel);
+    const std::optional<DetectorType> type =
+        customisation_->detectorTypeFor(receivedProductType_, details.productModel);
     if (!type) {
         qDebug() << "Received product details do not represent a known product type "
                  << qysw::corble::productTypeIdName(receivedProductType_) << unsigned{details.productModel};

@@ -68,7 +68,8 @@ public:
     // inquirer is idle again (unless abort comes first or the inquirer is
     // destroyed). onSuccess gets the inquirer's own record, valid for the call.
     // `productType` selects the login password.
-    void start(qysw::corble::ProductTypeId productType, const std::function<void(const ApplicationDetails &)> &onSuccess,
+    void start(qysw::corble::ProductTypeId productType,
+               const std::function<void(const ApplicationDetails &)> &onSuccess,
                const std::function<void()> &onFailure);
 
     // Stops the getters; a login in progress runs to its end, but nothing of

@@ -24,23 +24,12 @@ namespace {
 
 using quu::test::BrundPasswordsInstalled;
 using quu::test::HidSimulator;
-using quu::test::MessageCapture;
+using quu::test::LogCapture;
 using Accessory = quu::test::SimulatedBrundAccessory;
 using Answer = Accessory::Answer;
 
 constexpr const char *kSerialText = "0123456789abcdef1032547698badcfe";
 
-fwup::IdentificationTimings fastIdentification()
-{
-    fwup::IdentificationTimings timings;
-    timings.productType = quu::test::kFastExchange;
-    timings.inquiry.exchange = quu::test::kFastExchange;
-    timings.inquiry.modelPollIntervalMs = 1;
-    timings.inquiry.validityPollIntervalMs = 1;
-    timings.inquiry.login = quu::test::kFastLogin;
-    timings.pumpIntervalMs = 1;
-    return timings;
-}
 
 QByteArray readFile(const QString &path)
 {
@@ -72,7 +61,7 @@ protected:
 
     std::unique_ptr<fwup::ISystemIdentity> identify(fwup::DetectorType type = fwup::BRUND_MODEL_2)
     {
-        fwup::BrundIdentifier identifier(type, indexPath, fastIdentification());
+        fwup::BrundIdentifier identifier(type, indexPath, quu::test::fastIdentificationTimings());
         return identifier.identify(accessory->location());
     }
 
@@ -200,7 +189,7 @@ TEST_F(BrundIdentifierTest, AnotherProductTypeEndsAfterTheFirstAnswer)
 
 TEST_F(BrundIdentifierTest, ALocationWithoutAConnectionGivesNothing)
 {
-    fwup::BrundIdentifier identifier(fwup::BRUND_MODEL_2, indexPath, fastIdentification());
+    fwup::BrundIdentifier identifier(fwup::BRUND_MODEL_2, indexPath, quu::test::fastIdentificationTimings());
     EXPECT_FALSE(identifier.identify(QStringLiteral("TCP_CLIENT::127.0.0.1::1")));
     EXPECT_TRUE(accessory->requests().empty());
 }
@@ -247,10 +236,10 @@ TEST_F(BrundIdentifierTest, AnIndexFileThatIsNoArrayIsReplacedByTheNewRecord)
 TEST_F(BrundIdentifierTest, AnUnwritableIndexFileIsReportedAndTheIdentityStillReturned)
 {
     indexPath = folder.filePath(QStringLiteral("missing-folder/brund_index.json"));
-    MessageCapture capture;
+    LogCapture capture;
     EXPECT_TRUE(identify());
-    ASSERT_EQ(capture.warnings.size(), 1);
-    EXPECT_TRUE(capture.warnings.front().contains(indexPath));
+    ASSERT_EQ(capture.warnings().size(), 1);
+    EXPECT_TRUE(capture.warnings().front().contains(indexPath));
 }
 
 // Waiting for a silent device runs the event loop between pumps instead of
@@ -258,7 +247,7 @@ TEST_F(BrundIdentifierTest, AnUnwritableIndexFileIsReportedAndTheIdentityStillRe
 TEST_F(BrundIdentifierTest, WaitingForASilentDeviceDoesNotSpin)
 {
     accessory->script(Accessory::kProductTypeId, Answer::MISSING);
-    fwup::IdentificationTimings timings = fastIdentification();
+    fwup::IdentificationTimings timings = quu::test::fastIdentificationTimings();
     timings.pumpIntervalMs = 5;
     timings.productType = fwup::ExchangeSettings{2, 100, 100}; // 200 ms of silence
     fwup::BrundIdentifier identifier(fwup::BRUND_MODEL_2, indexPath, timings);
@@ -284,7 +273,8 @@ TEST(BrundIdentifierCustomisations, MapsModelsNamesAndValidity)
     EXPECT_EQ(c.detectorTypeFor(brund, 2), std::optional<fwup::DetectorType>(fwup::BRUND_MODEL_2));
     EXPECT_EQ(c.detectorTypeFor(brund, 3), std::nullopt);
     EXPECT_EQ(c.detectorTypeFor(qysw::corble::ProductTypeId::NORDIC_BLUETOOTH_LE_GATEWAY, 2), std::nullopt);
-    EXPECT_EQ(c.detectorTypeForModelName(QStringLiteral("qy_21")), std::optional<fwup::DetectorType>(fwup::BRUND_MODEL_1));
+    EXPECT_EQ(c.detectorTypeForModelName(QStringLiteral("qy_21")),
+              std::optional<fwup::DetectorType>(fwup::BRUND_MODEL_1));
     EXPECT_EQ(c.detectorTypeForModelName(QStringLiteral("QY_26")), std::nullopt);
     EXPECT_EQ(c.modelNameFor(fwup::BRUND_MODEL_2), std::optional<QString>(QStringLiteral("qy_26")));
     EXPECT_EQ(c.modelNameFor(fwup::VESK), std::nullopt);

@@ -11,7 +11,7 @@
 namespace {
 
 using quu::test::AccessoryTest;
-using quu::test::MessageCapture;
+using quu::test::LogCapture;
 using Accessory = quu::test::SimulatedBrundAccessory;
 using Answer = Accessory::Answer;
 
@@ -47,7 +47,7 @@ protected:
 
 TEST_F(DeviceLoginWrapperTest, LogsIn)
 {
-    MessageCapture capture;
+    LogCapture capture;
     fwup::CorbleDeviceLoginAgent wrapper(timings);
     EXPECT_TRUE(wrapper.login(*connection, kBrund));
     EXPECT_TRUE(wrapper.isComplete());
@@ -69,12 +69,12 @@ TEST_F(DeviceLoginWrapperTest, ARetryAfterARefusedLoginUsesTheSamePassword)
 TEST_F(DeviceLoginWrapperTest, GivesUpAfterFourRefusedAttempts)
 {
     accessory->setPassword(QByteArrayLiteral("TEST-ONLY-WRONGPW"));
-    MessageCapture capture;
+    LogCapture capture;
     fwup::CorbleDeviceLoginAgent wrapper(timings);
     EXPECT_FALSE(wrapper.login(*connection, kBrund));
     EXPECT_EQ(wrapper.state(), fwup::CorbleDeviceLoginAgent::ERROR);
     EXPECT_EQ(accessory->requestCount(Accessory::kUserLoginId), 4);
-    EXPECT_EQ(capture.warnings, QStringList{QStringLiteral("Login retry exceeded, giving up")});
+    EXPECT_EQ(capture.warnings(), QStringList{QStringLiteral("Login retry exceeded, giving up")});
 }
 
 TEST(DeviceLoginWrapperNames, StateNames)

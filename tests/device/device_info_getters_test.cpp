@@ -13,7 +13,7 @@ namespace {
 
 using quu::test::AccessoryTest;
 using quu::test::kFastExchange;
-using quu::test::MessageCapture;
+using quu::test::LogCapture;
 using Answer = quu::test::SimulatedBrundAccessory::Answer;
 using Accessory = quu::test::SimulatedBrundAccessory;
 
@@ -26,7 +26,7 @@ TEST_F(DeviceInfoGettersTest, OneShotGettersHandOnTheDecodedAnswers)
     accessory->setSoftwareVersion(3, 7, 1);
     accessory->setHardwareRevision(200);
     accessory->setSerialNumber({0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF, 0, 0, 0, 0, 0, 0, 0, 0});
-    MessageCapture capture;
+    LogCapture capture;
 
     std::optional<qysw::corble::ProductTypeId> type;
     std::optional<fwup::Version> version;
@@ -187,7 +187,7 @@ TEST_F(DeviceInfoGettersTest, ValidityReportsACompleteCheck)
 {
     accessory->setOperatorLoggedIn(true);
     accessory->setValidity(0b0110, 0b0010);
-    MessageCapture capture;
+    LogCapture capture;
     fwup::UpgradeableComponentValidityGetter getter(centre, 45, 5, kFastExchange);
     std::optional<std::tuple<bool, unsigned, unsigned>> result;
     getter.start([&](bool complete, unsigned flags, unsigned mask) { result.emplace(complete, flags, mask); },
@@ -243,7 +243,7 @@ TEST_F(DeviceInfoGettersTest, AbortWithARequestOutstandingFailsThePollingGetterO
 
 TEST_F(DeviceInfoGettersTest, AStartWhileRunningFailsOnlyTheNewCaller)
 {
-    MessageCapture capture;
+    LogCapture capture;
     fwup::ProductModelGetter getter(centre, 5, 5, kFastExchange);
     int firstModels = 0;
     int firstFailures = 0;

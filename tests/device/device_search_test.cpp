@@ -44,23 +44,13 @@ protected:
         fwup::addToGlobalRegistry<fwup::DetectorLocator, fwup::HidDetectorLocator>(
             Accessory::kVendorId, Accessory::kProductId, fwup::HidDetectorLocator::AccessCheck());
         fwup::addToGlobalRegistry<fwup::DetectorIdentifier, fwup::BrundIdentifier>(
-            fwup::BRUND_MODEL_2, folder.filePath(QStringLiteral("brund_index.json")), fastTimings());
+            fwup::BRUND_MODEL_2, folder.filePath(QStringLiteral("brund_index.json")),
+            quu::test::fastIdentificationTimings());
         fwup::addToGlobalRegistry<fwup::ConnectionMechanismFactory, fwup::HidConnectionMechanismFactory>();
     }
 
     ~DeviceSearchTest() override { HidSimulator::instance().reset(); }
 
-    static fwup::IdentificationTimings fastTimings()
-    {
-        fwup::IdentificationTimings timings;
-        timings.productType = quu::test::kFastExchange;
-        timings.inquiry.exchange = quu::test::kFastExchange;
-        timings.inquiry.modelPollIntervalMs = 1;
-        timings.inquiry.validityPollIntervalMs = 1;
-        timings.inquiry.login = quu::test::kFastLogin;
-        timings.pumpIntervalMs = 1;
-        return timings;
-    }
 
     std::shared_ptr<Accessory> plugIn(const char *path, std::uint8_t model, std::uint8_t serialEnd)
     {

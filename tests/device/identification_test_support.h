@@ -11,6 +11,9 @@
 #include "device/device_info_getters.h"
 #include "device/direct_corble_connection.h"
 #include "device/hid_connection_mechanism_factory.h"
+#include "device/log_capture.h"
+#include "device/brund_identifier.h"
+#include "device/toskar_corble_application_inquirer.h"
 #include "device/user_login_agent.h"
 #include "qysw/protocol/control_centre.h"
 #include "support/brund_accessory/simulated_brund_accessory.h"
@@ -36,6 +39,27 @@ inline constexpr fwup::ExchangeSettings kFastExchange{3, 100, 100};
 
 // Logins that step every millisecond and give up after ten silent 100 ms waits.
 inline constexpr fwup::LoginTimings kFastLogin{1, 100, 10};
+
+// Inquiries with the short timings above and polls 1 ms apart.
+inline fwup::InquiryTimings fastInquiryTimings()
+{
+    fwup::InquiryTimings timings;
+    timings.exchange = kFastExchange;
+    timings.modelPollIntervalMs = 1;
+    timings.validityPollIntervalMs = 1;
+    timings.login = kFastLogin;
+    return timings;
+}
+
+// Identifications with fast inquiries that pump every millisecond.
+inline fwup::IdentificationTimings fastIdentificationTimings()
+{
+    fwup::IdentificationTimings timings;
+    timings.productType = kFastExchange;
+    timings.inquiry = fastInquiryTimings();
+    timings.pumpIntervalMs = 1;
+    return timings;
+}
 
 // Writes the TEST-ONLY passwords of both Brund models into the settings the
 // password generator reads (hex), the same ones the simulated accessory checks.
@@ -91,52 +115,6 @@ class IgnoringNotifier : public qysw::corble::Notifier
 public:
     void notifyError(Category, std::uint8_t) override {}
     void notifyEvent(Category, std::uint8_t, std::uint32_t) override {}
-};
-
-// Records every Qt message while it lives, debug lines included.
-class MessageCapture
-{
-public:
-    MessageCapture()
-    {
-        current() = this;
-        previous_ = qInstallMessageHandler(&MessageCapture::record);
-    }
-    ~MessageCapture()
-    {
-        qInstallMessageHandler(previous_);
-        current() = nullptr;
-    }
-    MessageCapture(const MessageCapture &) = delete;
-    MessageCapture &operator=(const MessageCapture &) = delete;
-
-    int count(const QString &text) const
-    {
-        int found = 0;
-        for (const QString &line : lines)
-            found += line.contains(text) ? 1 : 0;
-        return found;
-    }
-
-    QStringList lines;
-    QStringList warnings;
-
-private:
-    static MessageCapture *&current()
-    {
-        static MessageCapture *capture = nullptr;
-        return capture;
-    }
-    static void record(QtMsgType type, const QMessageLogContext &, const QString &message)
-    {
-        if (MessageCapture *capture = current()) {
-            capture->lines.append(message);
-            if (type == QtWarningMsg || type == QtCriticalMsg)
-                capture->warnings.append(message);
-        }
-    }
-
-    QtMessageHandler previous_ = nullptr;
 };
 
 // One simulated accessory and a HID connection with a control centre to it.

@@ -21,15 +21,6 @@ using Details = fwup::ToskarCorbleApplicationInquirer::ApplicationDetails;
 
 constexpr auto kBrund = qysw::corble::ProductTypeId::NORDIC_BLUETOOTH_LE_AUDIO_SINK;
 
-fwup::InquiryTimings fastInquiry()
-{
-    fwup::InquiryTimings timings;
-    timings.exchange = quu::test::kFastExchange;
-    timings.modelPollIntervalMs = 1;
-    timings.validityPollIntervalMs = 1;
-    timings.login = quu::test::kFastLogin;
-    return timings;
-}
 
 class InquirerTest : public AccessoryTest
 {
@@ -37,7 +28,8 @@ protected:
     void SetUp() override
     {
         AccessoryTest::SetUp();
-        inquirer = std::make_unique<fwup::ToskarCorbleApplicationInquirer>(centre, fastInquiry());
+        inquirer =
+            std::make_unique<fwup::ToskarCorbleApplicationInquirer>(centre, quu::test::fastInquiryTimings());
     }
 
     void TearDown() override

@@ -17,7 +17,7 @@ namespace {
 using quu::test::AccessoryTest;
 using quu::test::BrundPasswordsInstalled;
 using quu::test::kFastLogin;
-using quu::test::MessageCapture;
+using quu::test::LogCapture;
 using quu::test::runEventsUntil;
 using Accessory = quu::test::SimulatedBrundAccessory;
 using Answer = Accessory::Answer;
@@ -232,10 +232,10 @@ TEST_F(OperatorLoginTest, AnErrorToTheSessionEndsTheLogin)
 TEST_F(OperatorLoginTest, ASilentDeviceGetsTenRequestsThenTheLoginFails)
 {
     accessory->script(Accessory::kUserLoginSessionId, Answer::MISSING);
-    MessageCapture capture;
+    LogCapture capture;
     EXPECT_EQ(login(2), std::make_pair(0, 1));
     EXPECT_EQ(accessory->requestCount(Accessory::kUserLoginSessionId), 10);
-    EXPECT_EQ(capture.warnings, QStringList{QStringLiteral("Command retry exceeded, giving up")});
+    EXPECT_EQ(capture.warnings(), QStringList{QStringLiteral("Command retry exceeded, giving up")});
 }
 
 // Replies carrying another session number never end the login; the login
@@ -287,14 +287,14 @@ TEST_P(OperatorLoginWithoutPasswordTest, FailsAtOnceWithoutSending)
         else
             QSettings().remove(key);
     }
-    MessageCapture capture;
+    LogCapture capture;
     EXPECT_EQ(login(c.variant), std::make_pair(0, 1));
     EXPECT_TRUE(accessory->requests().empty());
-    ASSERT_EQ(capture.warnings.size(), c.warnings);
+    ASSERT_EQ(capture.warnings().size(), c.warnings);
     if (c.warnings > 0) {
-        EXPECT_TRUE(capture.warnings.front().contains(QStringLiteral("Brund model 2")));
-        EXPECT_TRUE(capture.warnings.front().contains(key));
-        EXPECT_FALSE(capture.warnings.front().contains(QStringLiteral("544553")));
+        EXPECT_TRUE(capture.warnings().front().contains(QStringLiteral("Brund model 2")));
+        EXPECT_TRUE(capture.warnings().front().contains(key));
+        EXPECT_FALSE(capture.warnings().front().contains(QStringLiteral("544553")));
     }
 }
 

@@ -259,6 +259,21 @@ std::vector<std::uint8_t> SimulatedBrundAccessory::answerFor(const Request &requ
                    : std::vector<std::uint8_t>{};
     case kHardwareVersionId:
         return get ? infReply(request.id, {hardwareRevision_}) : std::vector<std::uint8_t>{};
+    case kUserVerificationCodeId: {
+        if (!get)
+            return {};
+        std::vector<std::uint8_t> message = messageHead(kInf, request.id);
+        appendU32(message, userVerificationCode_);
+        return message;
+    }
+    case kFeatureUnlocksId: {
+        if (!get)
+            return {};
+        std::vector<std::uint8_t> message = messageHead(kInf, request.id);
+        appendU32(message, featureUnlocks_[0]);
+        appendU32(message, featureUnlocks_[1]);
+        return message;
+    }
     case kProductModelId: {
         if (!get)
             return {};

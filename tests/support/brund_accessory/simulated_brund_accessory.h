@@ -44,6 +44,8 @@ public:
     static constexpr std::uint16_t kSerialNumberId = 0x11;
     static constexpr std::uint16_t kProductTypeId = 0x14;
     static constexpr std::uint16_t kHardwareVersionId = 0x23;
+    static constexpr std::uint16_t kUserVerificationCodeId = 0x38;
+    static constexpr std::uint16_t kFeatureUnlocksId = 0x4B;
     static constexpr std::uint16_t kUserLoginId = 0x50;
     static constexpr std::uint16_t kUserLoginSessionId = 0x51;
     static constexpr std::uint16_t kUserLoginStatusId = 0x52;
@@ -72,6 +74,7 @@ public:
     // serial 0123456789abcdef1032547698badcfe, the model given, a complete
     // validity check with flags and mask 0b11; validity is refused until an
     // operator logs in. The login password is the model's TEST-ONLY password.
+    // User verification code 58213; feature unlocks 0x0000000F and 0x00000006.
     explicit SimulatedBrundAccessory(const std::string &path, std::uint8_t model = 2);
     ~SimulatedBrundAccessory() override;
 
@@ -86,6 +89,12 @@ public:
     void setSoftwareVersion(std::uint8_t major, std::uint8_t minor, std::uint8_t patch);
     void setHardwareRevision(std::uint8_t revision) { hardwareRevision_ = revision; }
     void setSerialNumber(const std::array<std::uint8_t, 16> &serial) { serial_ = serial; }
+    void setUserVerificationCode(std::uint32_t code) { userVerificationCode_ = code; }
+    // The two words of the feature-unlock reply, in wire order.
+    void setFeatureUnlocks(std::uint32_t firstWord, std::uint32_t secondWord)
+    {
+        featureUnlocks_ = {firstWord, secondWord};
+    }
     // Model variant: 1 for QY21, 2 for QY26, anything else as given.
     void setModel(std::uint8_t model) { model_ = model; }
     // The first `polls` product-model answers report 0, "not ready".
@@ -155,6 +164,8 @@ private:
     std::array<std::uint8_t, 16> serial_{0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF,
                                          0x10, 0x32, 0x54, 0x76, 0x98, 0xBA, 0xDC, 0xFE};
     std::uint8_t model_;
+    std::uint32_t userVerificationCode_ = 58213;
+    std::array<std::uint32_t, 2> featureUnlocks_{0x0000000F, 0x00000006};
     int modelNotReadyPolls_ = 0;
     std::uint32_t validFlags_ = 0x3;
     std::uint32_t validMask_ = 0x3;

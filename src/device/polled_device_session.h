@@ -1,0 +1,25 @@
+#pragma once
+
+#include "device/corble_connection.h"
+#include "qysw/protocol/control_centre.h"
+
+#include <QString>
+
+#include <functional>
+#include <initializer_list>
+#include <memory>
+
+namespace fwup {
+
+// Runs one blocking, poll-driven device session: attaches `centre` to
+// `connection`, then, while `isBusy` holds, lets the event loop run for
+// `pumpIntervalMs`, calls `poll` and pumps the connection; detaches the centre
+// at the end. Timers and other device links stay alive meanwhile.
+void runPolledDeviceSession(CorbleConnection &connection, const std::shared_ptr<qysw::corble::ControlCentre> &centre,
+                            int pumpIntervalMs, const std::function<bool()> &isBusy,
+                            const std::function<void()> &poll);
+
+// The name of `state` in `names` (indexed by state), or "?INVALID_STATE?".
+QString polledSessionStateName(int state, std::initializer_list<const char *> names);
+
+} // namespace fwup

@@ -1,10 +1,9 @@
 #include "device/corble_device_login_agent.h"
 
 #include "device/corble_password_generator.h"
+#include "device/polled_device_session.h"
 
 #include <QDebug>
-#include <QEventLoop>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -45,10 +44,7 @@ bool CorbleDeviceLoginAgent::login(CorbleConnection &connection, const qysw::cor
     transition(ISSUE_LOGIN);
     lookUpPassword();
     while (isBusy()) {
-        // hidapi input raises no Qt event: a short timer paces the loop.
-        QEventLoop pace;
-        QTimer::singleShot(timings_.pumpIntervalMs, &pace, &QEventLoop::quit);
-        pace.exec();
+        paceDeviceWait(timings_.pumpIntervalMs);
         poll();
         connection.pump();
     }

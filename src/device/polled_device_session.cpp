@@ -1,9 +1,27 @@
 #include "device/polled_device_session.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
 
 namespace fwup {
+
+void paceDeviceWait(int intervalMs)
+{
+    // hidapi input raises no Qt event: a short timer paces the wait.
+    QEventLoop pace;
+    bool due = false;
+    QTimer::singleShot(intervalMs, &pace, [&pace, &due] {
+        due = true;
+        pace.quit();
+    });
+    pace.exec();
+    // Once QCoreApplication::exit() has been called, exec() returns at once
+    // without running anything; the wait must still let timers fire, or the
+    // session would pump a silent device forever.
+    while (!due)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
 
 void runPolledDeviceSession(CorbleConnection &connection, const std::shared_ptr<qysw::corble::ControlCentre> &centre,
                             int pumpIntervalMs, const std::function<bool()> &isBusy,
@@ -11,10 +29,7 @@ void runPolledDeviceSession(CorbleConnection &connection, const std::shared_ptr<
 {
     connection.addPortal(centre);
     while (isBusy()) {
-        // hidapi input raises no Qt event: a short timer paces the loop.
-        QEventLoop pace;
-        QTimer::singleShot(pumpIntervalMs, &pace, &QEventLoop::quit);
-        pace.exec();
+        paceDeviceWait(pumpIntervalMs);
         poll();
         connection.pump();
     }

@@ -11,6 +11,12 @@
 
 namespace fwup {
 
+// Lets the event loop run for `intervalMs` between two pumps of a blocking
+// device wait, so a slow device does not keep a core busy. Timers keep firing
+// even after the application has been asked to quit (a nested QEventLoop then
+// refuses to run), so the device session can still end by its own time-outs.
+void paceDeviceWait(int intervalMs);
+
 // Runs one blocking, poll-driven device session: attaches `centre` to
 // `connection`, then, while `isBusy` holds, lets the event loop run for
 // `pumpIntervalMs`, calls `poll` and pumps the connection; detaches the centre

@@ -2,10 +2,9 @@
 
 #include "device/brund_index_file.h"
 #include "device/connection_builder.h"
+#include "device/polled_device_session.h"
 
 #include <QDebug>
-#include <QEventLoop>
-#include <QTimer>
 
 namespace fwup {
 
@@ -46,9 +45,7 @@ std::optional<ToskarComponentIdentifier::Result> ToskarComponentIdentifier::iden
     // no limit of its own. hidapi input raises no Qt event: the short timer
     // paces the pumps instead of a busy loop.
     while (state_ == State::RUNNING) {
-        QEventLoop pace;
-        QTimer::singleShot(pumpIntervalMs_, &pace, &QEventLoop::quit);
-        pace.exec();
+        paceDeviceWait(pumpIntervalMs_);
         connection->pump();
     }
     connection->removePortal(controlCentre_);

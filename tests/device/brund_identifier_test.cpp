@@ -259,8 +259,9 @@ TEST_F(BrundIdentifierTest, WaitingForASilentDeviceDoesNotSpin)
 
 TEST(BrundIdentifierConstruction, AcceptsOnlyTheTwoBrundSystemTypes)
 {
-    EXPECT_THROW(fwup::BrundIdentifier(fwup::VORANTE16, QStringLiteral("x")), std::invalid_argument);
-    EXPECT_THROW(fwup::BrundIdentifier(fwup::DUSKMERE_SAVER, QStringLiteral("x")), std::invalid_argument);
+    for (const fwup::DetectorType type : {fwup::NONE, fwup::VORANTE16, fwup::DUSKMERE_SAVER})
+        quu::test::expectInvalidArgument([type] { fwup::BrundIdentifier(type, QStringLiteral("x")); },
+                                         "type is not of brund type");
     EXPECT_NO_THROW(fwup::BrundIdentifier(fwup::BRUND_MODEL_1, QStringLiteral("x")));
     EXPECT_NO_THROW(fwup::BrundIdentifier(fwup::BRUND_MODEL_2, QStringLiteral("x")));
 }

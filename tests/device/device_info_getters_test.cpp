@@ -261,9 +261,11 @@ TEST_F(DeviceInfoGettersTest, PollingGettersRefuseEmptyHandlers)
 {
     fwup::ProductModelGetter model(centre, 5, 5, kFastExchange);
     fwup::UpgradeableComponentValidityGetter validity(centre, 5, 5, kFastExchange);
-    EXPECT_THROW(model.start({}, [] {}), std::invalid_argument);
-    EXPECT_THROW(model.start([](unsigned char) {}, {}), std::invalid_argument);
-    EXPECT_THROW(validity.start({}, [] {}), std::invalid_argument);
+    const char *text = "Handler functors can not be null";
+    quu::test::expectInvalidArgument([&] { model.start({}, [] {}); }, text);
+    quu::test::expectInvalidArgument([&] { model.start([](unsigned char) {}, {}); }, text);
+    quu::test::expectInvalidArgument([&] { validity.start({}, [] {}); }, text);
+    quu::test::expectInvalidArgument([&] { validity.start([](bool, unsigned, unsigned) {}, {}); }, text);
     connection->pump();
     EXPECT_TRUE(accessory->requests().empty());
 }

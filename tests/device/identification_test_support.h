@@ -30,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 
 namespace quu::test {
 
@@ -107,6 +108,18 @@ bool runEventsUntil(Condition condition, int timeoutMs = 5000)
         loop.exec();
     }
     return condition();
+}
+
+// Expects `call` to throw std::invalid_argument with exactly `text`.
+template <class Call>
+void expectInvalidArgument(Call call, const char *text)
+{
+    try {
+        call();
+        ADD_FAILURE() << "no std::invalid_argument, expected \"" << text << '"';
+    } catch (const std::invalid_argument &error) {
+        EXPECT_STREQ(error.what(), text);
+    }
 }
 
 // Notifier for buffers the tests read; reports change nothing.

@@ -164,8 +164,10 @@ TEST_F(InquirerTest, AStartWhileRunningFailsOnlyTheNewCaller)
 {
     start();
     int secondFailures = 0;
+    quu::test::LogCapture log;
     inquirer->start(kBrund, [](const Details &) { FAIL(); }, [&] { ++secondFailures; });
     EXPECT_EQ(secondFailures, 1);
+    EXPECT_EQ(log.count(QStringLiteral("Attempt to start inquiring whilst busy.")), 1) << log.joined().toStdString();
     pumpUntil([this] { return successes + failures > 0; });
     EXPECT_EQ(successes, 1);
     EXPECT_EQ(failures, 0);
@@ -184,8 +186,9 @@ TEST_F(InquirerTest, ANewStartResetsTheDetailsOfTheLastInquiry)
 
 TEST_F(InquirerTest, EmptyHandlersAreRefused)
 {
-    EXPECT_THROW(inquirer->start(kBrund, {}, [] {}), std::invalid_argument);
-    EXPECT_THROW(inquirer->start(kBrund, [](const Details &) {}, {}), std::invalid_argument);
+    const char *text = "Handler functors can not be null";
+    quu::test::expectInvalidArgument([&] { inquirer->start(kBrund, {}, [] {}); }, text);
+    quu::test::expectInvalidArgument([&] { inquirer->start(kBrund, [](const Details &) {}, {}); }, text);
     pumpFor(10);
     EXPECT_TRUE(accessory->requests().empty());
 }

@@ -309,8 +309,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(OperatorLoginTest, EmptyHandlersAreRefused)
 {
-    EXPECT_THROW(agent->start(kBrund, 2, {}, [] {}), std::invalid_argument);
-    EXPECT_THROW(agent->start(kBrund, [] {}, {}), std::invalid_argument);
+    const char *text = "Handler functors can not be null";
+    quu::test::expectInvalidArgument([&] { agent->start(kBrund, 2, {}, [] {}); }, text);
+    quu::test::expectInvalidArgument([&] { agent->start(kBrund, [] {}, {}); }, text);
     pumpFor(20);
     EXPECT_TRUE(accessory->requests().empty());
 }

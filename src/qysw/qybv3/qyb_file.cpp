@@ -23,10 +23,16 @@ void requireRuntime(bool condition, const char *text)
 
 QybFile::~QybFile()
 {
+    detachBlocks();
+}
+
+void QybFile::detachBlocks()
+{
     for (BlockRecord &record : records_) {
         if (record.block && record.block->owner_ == this)
             record.block->owner_ = nullptr;
     }
+    records_.clear();
 }
 
 void QybFile::open(const QString &path)
@@ -52,7 +58,9 @@ void QybFile::load(std::unique_ptr<FileSource> storage)
     if (!storage)
         throw std::logic_error("null storage supplied for QYBv3 loading");
     storage_ = std::move(storage);
-    records_.clear();
+    // Blocks of an earlier load may still be held elsewhere; they must not
+    // keep pointing at this file, which may be gone when they are read.
+    detachBlocks();
 
     const std::int32_t size = storage_->size();
     requireRuntime(size >= static_cast<std::int32_t>(QybMainHeader::kSize), "File not large enough to hold main header");

@@ -71,6 +71,8 @@ public:
     QybMainHeader mainHeader;
 
 private:
+    // Drops the block records; their blocks no longer read through this file.
+    void detachBlocks();
     void scanBlocks(std::int64_t size);
     void checkBlock(const BlockRecord &record, std::vector<std::uint8_t> &buffer);
 

@@ -308,6 +308,20 @@ TEST(QybFileLifetime, BlocksAreFreedWithTheirFileAndFailCleanlyAfter)
     EXPECT_THROW(kept->read(0, &byte, 1), std::runtime_error);
 }
 
+// A block of an earlier load is no block of the file any more, also once the
+// file is gone.
+TEST(QybFileLifetime, BlocksOfAnEarlierLoadFailCleanlyAfterTheFileIsGone)
+{
+    auto file = std::make_unique<QybFile>();
+    loadInto(*file, sourceOf(twoBlockPackage()));
+    const std::shared_ptr<QybBlock> earlier = file->block(0);
+    loadInto(*file, sourceOf(twoBlockPackage()));
+    std::uint8_t byte = 0;
+    EXPECT_THROW(earlier->read(0, &byte, 1), std::runtime_error);
+    file.reset();
+    EXPECT_THROW(earlier->read(0, &byte, 1), std::runtime_error);
+}
+
 class PackageOnDisk : public ::testing::Test
 {
 protected:

@@ -254,7 +254,7 @@ bool FilesystemFirmwareCatalog::addOrUpdateFirmware(const IFirmwareCatalogFile &
         for (const auto &manager : managers)
             manager->addToCatalog(updated, entry, checksum);
     } catch (const std::exception &error) {
-        qInfo().nospace() << "Failed to update firmware entry: " << error.what();
+        qInfo() << "Failed to update firmware entry: " << QString::fromLocal8Bit(error.what());
         return false;
     }
     d->manifest = updated;

@@ -71,12 +71,15 @@ protected:
 
 TEST_F(BrundCatalogManagerAddTest, NewKeyGetsAnEntryWithExactlyTheSixMembers)
 {
+    MessageCapture messages;
     manager.addToCatalog(manifest, ToskarFirmwareCatalogFile(3, 4, DetectorType::BRUND_MODEL_1, Version(3, 7, 1), 5,
                                                              2, QStringLiteral("/in/a")),
                          kChecksumA);
     EXPECT_EQ(manifest, parseObject(R"({"brundModel1": [{
         "firmwareMd5Checksum": "2b8f4123610a6e87bc939124bcd41951", "cpuAppBlockIndex": 3, "cpuNetBlockIndex": 4,
         "applicationSoftwareVersion": "3.7.1", "bluetoothIcdRevision": 5, "compatibleHardwareRevision": 2}]})"));
+    EXPECT_TRUE(messages.contains(QtDebugMsg, QStringLiteral("added entry")));
+    EXPECT_TRUE(messages.contains(QtDebugMsg, QStringLiteral("Updating catalogue entry for brundModel1")));
 }
 
 TEST_F(BrundCatalogManagerAddTest, SameFiveValuesReplaceTheEntryWhateverTheChecksum)
@@ -141,9 +144,12 @@ TEST_F(BrundCatalogManagerAddTest, OtherKindsOfCatalogFileLeaveTheManifestAlone)
     const QJsonObject before = manifest;
     ComponentVersions versions;
     versions.insert(10, Version(1, 0, 0));
+    MessageCapture messages;
     manager.addToCatalog(manifest, LegacyFirmwareCatalogFile(QStringLiteral("/a"), DetectorType::BRUND_MODEL_1, versions),
                          kChecksumA);
     EXPECT_EQ(manifest, before);
+    EXPECT_TRUE(messages.contains(QtDebugMsg,
+                                  QStringLiteral("This firmware cannot be added to the catalog by this catalog manager")));
 }
 
 class BrundCatalogManagerFindTest : public ::testing::Test

@@ -276,7 +276,7 @@ TEST_F(FilesystemFirmwareCatalogTest, ManagerThatThrowsFailsTheAddAndLeavesNoPar
     auto catalog = openCatalog();
     MessageCapture messages;
     EXPECT_FALSE(catalog->addOrUpdateFirmware(toskarFile(source(QStringLiteral("a"), "firmware-a"))));
-    EXPECT_TRUE(messages.contains(QtInfoMsg, QStringLiteral("Failed to update firmware entry: manager broke")));
+    EXPECT_TRUE(messages.contains(QtInfoMsg, QStringLiteral("Failed to update firmware entry:  \"manager broke\"")));
     EXPECT_FALSE(QFileInfo::exists(manifestPath())) << "not saved";
     EXPECT_TRUE(catalog->saveManifest());
     EXPECT_EQ(manifestOnDisk(), QJsonObject()) << "the first manager's change was not kept";
@@ -329,6 +329,18 @@ TEST_F(FilesystemFirmwareCatalogTest, UnreadableManifestThatCannotBeKeptMakesThe
         EXPECT_FALSE(catalog->addOrUpdateFirmware(toskarFile(source(QStringLiteral("a"), "firmware-a"))));
     }
     EXPECT_EQ(readWholeFile(manifestPath()), QByteArray("garbage"));
+}
+
+TEST_F(FilesystemFirmwareCatalogTest, ManifestThatCannotBeOpenedForSavingFailsTheAdd)
+{
+    auto catalog = openCatalog();
+    ASSERT_TRUE(QDir().mkpath(manifestPath()));
+    MessageCapture messages;
+    EXPECT_FALSE(catalog->addOrUpdateFirmware(toskarFile(source(QStringLiteral("a"), "firmware-a"))));
+    EXPECT_TRUE(messages.contains(QtDebugMsg, QStringLiteral("Failed to open manifest for saving: \"")))
+        << messages.all(QtDebugMsg).toStdString();
+    EXPECT_TRUE(QFileInfo(manifestPath()).isDir());
+    ASSERT_TRUE(QDir(manifestPath()).removeRecursively());
 }
 
 // --- Writes that fail, as they do on a full disk, lose nothing ---

@@ -407,7 +407,7 @@ bool FirmwareUpdateStateMachine::isFirmwareVersionSupported(const ComponentVersi
 bool FirmwareUpdateStateMachine::selectFirmware(const AvailableFirmware &firmware)
 {
     if (state_ != AWAIT_FIRMWARE_SELECTION) {
-        qDebug() << "Rejecting selection of firmware when not in" << stateName(state_);
+        qDebug() << "Rejecting selection of firmware when not in" << qUtf8Printable(stateName(state_));
         return false;
     }
     for (const auto &candidate : candidates_) {
@@ -427,7 +427,7 @@ bool FirmwareUpdateStateMachine::selectFirmware(const AvailableFirmware &firmwar
 bool FirmwareUpdateStateMachine::selectLatestFirmware()
 {
     if (state_ != AWAIT_FIRMWARE_SELECTION && state_ != CONTINUING_INCOMPLETE_UPDATE) {
-        qDebug() << "Rejecting selection of latest firmware when in" << stateName(state_);
+        qDebug() << "Rejecting selection of latest firmware when in" << qUtf8Printable(stateName(state_));
         return false;
     }
     const FirmwareCandidate *latest = greatestCandidate(candidates_);

@@ -106,10 +106,46 @@ TEST_F(SelectionTest, SelectionIsRejectedOutsideAwaitingSelection)
 
     installLatest();
     signalLog.clear();
+    LogCapture log;
     EXPECT_FALSE(machine.selectFirmware(wanted));
     EXPECT_FALSE(machine.selectLatestFirmware());
     EXPECT_TRUE(signalLog.events.isEmpty());
     EXPECT_EQ(machine.state(), Machine::INSTALLING_FIRMWARE);
+    // The state is named as it is, not as quoted text.
+    EXPECT_EQ(log.lines, QStringList({QStringLiteral("D Rejecting selection of firmware when not in INSTALLING_FIRMWARE"),
+                                      QStringLiteral("D Rejecting selection of latest firmware when in INSTALLING_FIRMWARE")}));
+}
+
+TEST_F(SelectionTest, SelectionsWithoutAMatchingCandidateAreLoggedAndRejected)
+{
+    registerInstallers();
+    identifyOneSystem({});
+    ASSERT_EQ(machine.state(), Machine::NO_UPDATES_AVAILABLE);
+    {
+        LogCapture log;
+        EXPECT_FALSE(machine.selectLatestFirmware());
+        EXPECT_EQ(log.lines,
+                  QStringList({QStringLiteral("D Rejecting selection of latest firmware when in NO_UPDATES_AVAILABLE")}));
+    }
+
+    catalog.listed = {{QStringLiteral("/catalog/0"), appVersions(2, 0, 0)}};
+    plug({});
+    machine.tick();
+    plug({QString::fromLatin1(kFirstLocation)});
+    machine.tick();
+    ASSERT_EQ(machine.state(), Machine::AWAIT_FIRMWARE_SELECTION);
+    Machine::AvailableFirmware unknown;
+    unknown.versions = appVersions(2, 0, 1);
+    {
+        LogCapture log;
+        EXPECT_FALSE(machine.selectFirmware(unknown));
+        EXPECT_EQ(log.lines, QStringList({QStringLiteral("I Rejecting selecting FW version as we don't know about it")}));
+    }
+    {
+        LogCapture log;
+        EXPECT_TRUE(machine.selectLatestFirmware());
+        EXPECT_EQ(log.lines, QStringList({QStringLiteral("D Fulfilling request to select latest version")}));
+    }
 }
 
 TEST_F(SelectionTest, UnknownVersionsAreRejectedAndKnownVersionsMatchWhateverTheOtherFieldsSay)
@@ -450,14 +486,18 @@ TEST_F(FinalStatusTest, EachStatusEndsTheRunAsItShould)
         Machine::State end;
         const char *reason;
         bool error;
+        QStringList logged;
     };
+    const QStringList nothing;
     const Case cases[] = {
-        {UpdaterStatus::SUCCESS, fwup::BRUND_MODEL_2, Machine::SUCCEEDED, "", false},
-        {UpdaterStatus::FAILED, fwup::BRUND_MODEL_2, Machine::FAILED, "Error while updating", true},
-        {UpdaterStatus::INCOMPLETE, fwup::BRUND_MODEL_2, Machine::CONTINUING_INCOMPLETE_UPDATE, "", false},
-        {UpdaterStatus::SUCCESS, fwup::VESK_CB_NO_APP, Machine::SEARCHING_FOR_DETECTOR, "", false},
-        {UpdaterStatus::SUCCESS, fwup::VESK_UIM_NO_APP, Machine::SEARCHING_FOR_DETECTOR, "", false},
-        {static_cast<UpdaterStatus>(7), fwup::BRUND_MODEL_2, Machine::SUCCEEDED, "", false},
+        {UpdaterStatus::SUCCESS, fwup::BRUND_MODEL_2, Machine::SUCCEEDED, "", false, nothing},
+        {UpdaterStatus::FAILED, fwup::BRUND_MODEL_2, Machine::FAILED, "Error while updating", true,
+         {QStringLiteral("W The firmware installation process failed"),
+          QStringLiteral("D Failed to enter state Failed because: \"Error while updating\"")}},
+        {UpdaterStatus::INCOMPLETE, fwup::BRUND_MODEL_2, Machine::CONTINUING_INCOMPLETE_UPDATE, "", false, nothing},
+        {UpdaterStatus::SUCCESS, fwup::VESK_CB_NO_APP, Machine::SEARCHING_FOR_DETECTOR, "", false, nothing},
+        {UpdaterStatus::SUCCESS, fwup::VESK_UIM_NO_APP, Machine::SEARCHING_FOR_DETECTOR, "", false, nothing},
+        {static_cast<UpdaterStatus>(7), fwup::BRUND_MODEL_2, Machine::SUCCEEDED, "", false, nothing},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << static_cast<int>(c.status) << " type " << c.type);
@@ -468,7 +508,11 @@ TEST_F(FinalStatusTest, EachStatusEndsTheRunAsItShould)
         installOn(fresh, c.type);
 
         freshLog.clear();
-        emit updater->finished(c.status);
+        {
+            LogCapture log;
+            emit updater->finished(c.status);
+            EXPECT_EQ(log.lines, c.logged);
+        }
         const QString end = QString::number(static_cast<unsigned int>(c.end));
         EXPECT_EQ(freshLog.events,
                   QStringList({QStringLiteral("%1 8").arg(c.error ? QLatin1String("error") : QLatin1String("ok")),

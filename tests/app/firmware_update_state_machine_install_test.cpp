@@ -384,6 +384,23 @@ TEST_F(DownloadTest, EachFailureOfADownloadEndsWithItsOwnReasonInItsOrder)
     }
 }
 
+TEST_F(DownloadTest, ASecondEndReportOfTheSameDownloadIsALogicErrorThatChangesNothing)
+{
+    selectRemote();
+    emit downloader->finished(false);
+    ASSERT_EQ(machine.state(), Machine::FAILED);
+
+    // The candidate still holds the downloader and its connections stay.
+    signalLog.clear();
+    LogCapture log;
+    emit downloader->finished(false);
+    EXPECT_EQ(log.lines,
+              QStringList({QStringLiteral("C Logic error. Selected firmware doesn't have associated downloader, when it should"),
+                           QStringLiteral("W Download Failed")}));
+    EXPECT_TRUE(signalLog.events.isEmpty());
+    EXPECT_EQ(machine.state(), Machine::FAILED);
+}
+
 TEST_F(DownloadTest, AnUncreatableTemporaryFileFailsTheSelection)
 {
     const QByteArray savedTmp = qgetenv("TMPDIR");

@@ -170,6 +170,37 @@ TEST_F(LoggingModules, ArgumentChecksReportAndRefuse)
     }
 }
 
+// A call that fails two checks writes both reports, in the order the library
+// makes its checks.
+TEST_F(LoggingModules, TwoFailedChecksAreReportedInOrder)
+{
+    const Level invalid = levelOf(9);
+    struct Case
+    {
+        const char *name;
+        std::function<void()> call;
+        std::vector<std::string> reports;
+    };
+    const std::vector<Case> cases = {
+        {"is_enabled: level, then file",
+         [invalid] { EXPECT_THROW(is_enabled(invalid, GLOBAL_MODULE_ID, nullptr), std::out_of_range); },
+         {kInvalidLevelReport, "FAIL ASSERTION FAILURE(file) Filename is nullptr"}},
+        {"module_level_mask: module id, then level", [invalid] { EXPECT_FALSE(module_level_mask(-1, invalid)); },
+         {"FAIL ASSERTION FAILURE(moduleId >= 0) Module ID is out of bounds", kInvalidLevelReport}},
+        {"set_level_enabled: level, then module id", [invalid] { EXPECT_FALSE(set_level_enabled(-1, invalid, true)); },
+         {kInvalidLevelReport, "FAIL ASSERTION FAILURE(moduleId >= GLOBAL_MODULE_ID) Module ID is out of bounds"}},
+    };
+    for (const Case &c : cases) {
+        const std::size_t before = libraryReports().size();
+        c.call();
+        const std::vector<std::string> reports = libraryReports();
+        ASSERT_GE(reports.size(), before) << c.name;
+        EXPECT_EQ(std::vector<std::string>(reports.begin() + static_cast<std::ptrdiff_t>(before), reports.end()),
+                  c.reports)
+            << c.name;
+    }
+}
+
 TEST_F(LoggingModules, ReportsCarryTheLibrarysModuleFileAndLevel)
 {
     is_module_enabled(-1);

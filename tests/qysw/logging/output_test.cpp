@@ -275,14 +275,22 @@ TEST_F(LoggingFactories, LaterFactoryTakesTheNameAndKeepsIt)
     EXPECT_EQ(detail::sink_factories().count("console"), 0u);
 }
 
+// The first entry in name order goes, whichever name the factory was made with.
 TEST_F(LoggingFactories, DestroyedFactoryTakesOnlyItsFirstEntry)
 {
-    auto formatters = std::make_unique<TestFormatterFactory>("a");
-    detail::formatter_factories()["b"] = formatters.get();
-    formatters.reset();
-    EXPECT_EQ(detail::formatter_factories().count("a"), 0u);
-    EXPECT_EQ(detail::formatter_factories().count("b"), 1u);
-    detail::formatter_factories().erase("b");
+    struct Case
+    {
+        const char *constructedAs;
+        const char *alsoAs;
+    };
+    for (const Case &c : {Case{"a", "b"}, Case{"b", "a"}}) {
+        auto formatters = std::make_unique<TestFormatterFactory>(c.constructedAs);
+        detail::formatter_factories()[c.alsoAs] = formatters.get();
+        formatters.reset();
+        EXPECT_EQ(detail::formatter_factories().count("a"), 0u) << c.constructedAs;
+        EXPECT_EQ(detail::formatter_factories().count("b"), 1u) << c.constructedAs;
+        detail::formatter_factories().erase("b");
+    }
 }
 
 TEST_F(LoggingFactories, NullNameRegistersNothing)

@@ -80,6 +80,18 @@ protected:
     }
 };
 
+QStringList &debugMessages()
+{
+    static QStringList messages;
+    return messages;
+}
+
+void collectDebugMessage(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtDebugMsg)
+        debugMessages() << message;
+}
+
 // Two recording parsers in the parser registry, for this test only. The test
 // build holds ":/firmware/bundled-a" ("bundled-resource"), the raw-data
 // resources ":/test-rcdata/666" and "667" ("package-666", "package-667"), and
@@ -145,7 +157,12 @@ TEST_F(ShippedFirmwareTest, EveryParserSeesEveryFileInSourceOrder)
 
 TEST_F(ShippedFirmwareTest, EmbeddedPackagesGoThroughTemporaryFilesThatAreRemoved)
 {
+    debugMessages().clear();
+    const QtMessageHandler previous = qInstallMessageHandler(collectDebugMessage);
     scanRawDataResources(catalog, RawDataResources(QStringLiteral(":/test-rcdata")), counting<QTemporaryFile>());
+    qInstallMessageHandler(previous);
+    const QString parsed = QStringLiteral("Successfully read and wrote firmware resource to temp file. Attempting parse.");
+    EXPECT_EQ(debugMessages(), QStringList({parsed, parsed}));
 
     EXPECT_EQ(temporaryFilesMade, 2); // 666 and 667; 668 does not exist
     ASSERT_EQ(first->paths.size(), 2);
@@ -163,20 +180,35 @@ TEST_F(ShippedFirmwareTest, ResourceScanEndsAtTheFirstMissingOrFailingNumber)
         QString prefix;
         TemporaryFileFactory makeFile;
         int expectedFilesMade;
+        // How the last message of the scan begins; none when the scan ends silently.
+        QString lastMessage;
     };
     const Case cases[] = {
-        {"resource 666 absent", QStringLiteral(":/no-such-rcdata"), counting<QTemporaryFile>(), 0},
-        {"resource 666 cannot be loaded", QStringLiteral(":/test-rcdata-unloadable"), counting<QTemporaryFile>(), 0},
+        {"resource 666 absent", QStringLiteral(":/no-such-rcdata"), counting<QTemporaryFile>(), 0, QString()},
+        {"resource 666 cannot be loaded", QStringLiteral(":/test-rcdata-unloadable"), counting<QTemporaryFile>(), 0,
+         QStringLiteral("Failed to load resource")},
         {"no temporary file for 666", QStringLiteral(":/test-rcdata"),
-         counting<QTemporaryFile>(QStringLiteral("/nonexistent-quu-folder/fw-XXXXXX")), 1},
-        {"short write of 666", QStringLiteral(":/test-rcdata"), counting<ShortWriteFile>(), 1},
+         counting<QTemporaryFile>(QStringLiteral("/nonexistent-quu-folder/fw-XXXXXX")), 1,
+         QStringLiteral("Failed to open temp file for writing resource firmware to")},
+        {"short write of 666", QStringLiteral(":/test-rcdata"), counting<ShortWriteFile>(), 1,
+         QStringLiteral("Failed to write firmware resource to disk")},
     };
     for (const Case &c : cases) {
         temporaryFilesMade = 0;
         seen.clear();
+        debugMessages().clear();
+        const QtMessageHandler previous = qInstallMessageHandler(collectDebugMessage);
         scanRawDataResources(catalog, RawDataResources(c.prefix), c.makeFile);
+        qInstallMessageHandler(previous);
         EXPECT_TRUE(seen.isEmpty()) << c.name << ": " << seen.join(QLatin1Char(',')).toStdString();
         EXPECT_EQ(temporaryFilesMade, c.expectedFilesMade) << c.name;
+        if (c.lastMessage.isEmpty()) {
+            EXPECT_TRUE(debugMessages().isEmpty()) << c.name;
+        } else {
+            ASSERT_FALSE(debugMessages().isEmpty()) << c.name;
+            EXPECT_TRUE(debugMessages().last().startsWith(c.lastMessage))
+                << c.name << ": " << debugMessages().last().toStdString();
+        }
     }
     EXPECT_TRUE(catalog.added.isEmpty());
 }

@@ -68,8 +68,7 @@ TEST_F(FeatureFlagRetrieverTest, ASilentDeviceIsAskedFourTimesEachAfterAFullWait
     EXPECT_EQ(retriever.retrieve(*connection), std::nullopt);
     EXPECT_EQ(retriever.state(), FeatureFlagRetriever::ERROR);
     expectBareGets(std::vector<std::uint16_t>(4, Accessory::kFeatureUnlocksId));
-    for (const std::int64_t gap : gapsBetweenRequestsMs())
-        EXPECT_GE(gap, quu::test::kSessionTimeoutMs);
+    expectRequestsAFullWaitApart();
     EXPECT_EQ(capture.warnings(), kGiveUpWarning);
     EXPECT_EQ(capture.count(QStringLiteral("Transition \"WAIT_FOR_USER_FEATURES\" -> \"ERROR\"")), 1);
 }

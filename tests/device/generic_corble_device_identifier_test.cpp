@@ -151,8 +151,7 @@ TEST_F(GenericIdentifierTest, ASilentDeviceIsAskedItsProductTypeFourTimesEachAft
     EXPECT_EQ(identifier.identify(*connection), std::nullopt);
     EXPECT_EQ(identifier.state(), CorbleDeviceIdentifier::ERROR);
     expectBareGets(std::vector<std::uint16_t>(4, Accessory::kProductTypeId));
-    for (const std::int64_t gap : gapsBetweenRequestsMs())
-        EXPECT_GE(gap, quu::test::kSessionTimeoutMs);
+    expectRequestsAFullWaitApart();
     EXPECT_EQ(capture.warnings(), kGiveUpWarning);
 }
 

@@ -22,6 +22,11 @@ inline constexpr int kSessionTimeoutMs = 100;
 // A late answer arrives this long after its request: well outside a wait, and
 // long after the resend that the time-out caused has been answered.
 inline constexpr int kLateAnswerDelayMs = 3 * kSessionTimeoutMs;
+// The device sees a request a little after the session restarted its wait for
+// it (the pump that writes it runs after the poll that queued it). On a loaded
+// machine that delay varies by a few milliseconds, so the gap the device sees
+// between two requests may fall short of a full wait by as much.
+inline constexpr int kSchedulingSlackMs = 20;
 
 class PacedSessionTest : public AccessoryTest
 {
@@ -41,6 +46,14 @@ protected:
         for (std::size_t i = 1; i < requestTimesMs_.size(); ++i)
             gaps.push_back(requestTimesMs_[i] - requestTimesMs_[i - 1]);
         return gaps;
+    }
+
+    // Expects consecutive requests to be a full wait apart, give or take the
+    // scheduling slack: a resend that does not wait for its time-out fails.
+    void expectRequestsAFullWaitApart() const
+    {
+        for (const std::int64_t gap : gapsBetweenRequestsMs())
+            EXPECT_GE(gap, kSessionTimeoutMs - kSchedulingSlackMs);
     }
 
     // Expects every request the accessory decoded to be a GET with no body

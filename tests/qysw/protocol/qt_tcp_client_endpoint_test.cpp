@@ -21,18 +21,25 @@ using namespace qysw::corble;
 
 constexpr int kIoTimeoutMs = 5000;
 
-// Collects the warnings logged while it lives.
+// Collects the warnings and debug lines logged while it lives.
 class WarningCapture
 {
 public:
     WarningCapture()
     {
         warnings().clear();
+        debugLines().clear();
         previous_ = qInstallMessageHandler(&WarningCapture::handle);
     }
     ~WarningCapture() { qInstallMessageHandler(previous_); }
 
     static std::vector<std::string> &warnings()
+    {
+        static std::vector<std::string> captured;
+        return captured;
+    }
+
+    static std::vector<std::string> &debugLines()
     {
         static std::vector<std::string> captured;
         return captured;
@@ -48,6 +55,8 @@ private:
     {
         if (type == QtWarningMsg)
             warnings().push_back(text.toStdString());
+        else if (type == QtDebugMsg)
+            debugLines().push_back(text.toStdString());
     }
 
     QtMessageHandler previous_;
@@ -117,8 +126,14 @@ TEST_F(QtTcpClientEndpointTest, AfterTheServerDropsTheLinkWritesAreDropped)
     endpoint.write(notifier, tx);
     EXPECT_EQ(tx.size(), 0u);
     EXPECT_FALSE(endpoint.socket().isOpen());
+    // The failed write went to the endpoint's own failure handler, which names the socket's error.
+    ASSERT_EQ(WarningCapture::debugLines().size(), 1u);
+    const std::string &line = WarningCapture::debugLines().front();
+    EXPECT_EQ(line.rfind("Server IO failed: \"", 0), 0u) << line;
+    EXPECT_EQ(line.substr(line.size() - std::string("\" . Closing.").size()), "\" . Closing.") << line;
     endpoint.read(notifier, rx);
     EXPECT_EQ(rx.size(), 0u);
+    EXPECT_EQ(WarningCapture::debugLines().size(), 1u) << "a closed socket is not read and fails nothing";
 }
 
 } // namespace

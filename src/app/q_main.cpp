@@ -12,6 +12,7 @@
 #include "app/shipped_firmware.h"
 #include "app/termination_signals.h"
 #include "app/translation_loading.h"
+#include "core/program_settings.h"
 #include "app/system_ui_language.h"
 #include "firmware/filesystem_firmware_catalog.h"
 #include "ui/custom_event_dispatcher.h"
@@ -109,6 +110,8 @@ int qMain(int argc, char *argv[])
     const QString location = applicationDataLocation();
     keepSettingsBelow(settingsBaseFolder(location, QString::fromLatin1(kOrganisationName),
                                          QString::fromLatin1(kApplicationName)));
+    // Every layer that reads settings (device passwords, package secrets) opens this same file.
+    setProgramSettingsKeys(QString::fromLatin1(kSettingsOrganisationKey), QString::fromLatin1(kSettingsApplicationKey));
     auto dataDir = std::make_unique<QDir>(location);
     if (!dataDir->exists())
         QDir().mkpath(location);

@@ -1,5 +1,7 @@
 #include "device/brund_corble_password_generator.h"
 
+#include "core/program_settings.h"
+
 #include <QByteArray>
 #include <QDebug>
 #include <QSettings>
@@ -39,7 +41,7 @@ std::vector<std::uint8_t> BrundCorblePasswordGenerator::generate(const qysw::cor
     }
 
     const QString key = passwordSettingKey(*modelVariant);
-    const QByteArray text = QSettings().value(key).toString().trimmed().toLatin1();
+    const QByteArray text = openProgramSettings()->value(key).toString().trimmed().toLatin1();
     if (text.size() != 2 * kPasswordBytes || !isHexText(text)) {
         qWarning().noquote() << QStringLiteral("No usable device password for Brund model %1: the setting %2 is %3 "
                                                "(expected %4 hexadecimal digits)")

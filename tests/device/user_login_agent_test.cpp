@@ -1,6 +1,7 @@
 // The login agent and its operator front end: wire form of its requests on a
 // bare control centre, and whole logins against the simulated accessory.
 
+#include "core/program_settings.h"
 #include "device/corble_password_generator.h"
 #include "device/identification_test_support.h"
 #include "device/operator_user_login_agent.h"
@@ -359,3 +360,26 @@ TEST(BrundPasswordGenerator, KnowsOnlyTheAccessoryAndItsTwoModels)
 }
 
 } // namespace
+
+// The password is read from the file start-up names as the program's settings,
+// not from a file chosen by the application object's name.
+TEST(BrundPasswordSettingsTest, ReadsThePasswordFromTheProgramsSettingsFile)
+{
+    const QString organisation = QStringLiteral("Quenlar");
+    const QString application = QStringLiteral("password-settings-test");
+    const QString key = fwup::BrundCorblePasswordGenerator::passwordSettingKey(2);
+    fwup::setProgramSettingsKeys(organisation, application);
+    QSettings programFile(QSettings::IniFormat, QSettings::UserScope, organisation, application);
+    programFile.setValue(key, QStringLiteral("00112233445566778899aabbccddeeff")); // TEST-ONLY password
+    programFile.sync();
+
+    fwup::BrundCorblePasswordGenerator generator;
+    const std::vector<std::uint8_t> password =
+        generator.generate(static_cast<qysw::corble::ProductTypeId>(fwup::BrundCorblePasswordGenerator::kProductType), 2);
+
+    const std::vector<std::uint8_t> expected{0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77,
+                                             0x88, 0x99, 0xaa, 0xbb, 0xcc, 0xdd, 0xee, 0xff};
+    EXPECT_EQ(password, expected);
+    programFile.clear();
+    fwup::setProgramSettingsKeys({}, {});
+}

@@ -3,6 +3,8 @@
 #include "qysw/qybv3/fixed_secret_auth_response_generator.h"
 #include "qysw/qybv3/qyb_trace.h"
 
+#include "core/program_settings.h"
+
 #include <QSettings>
 
 #include <optional>
@@ -93,9 +95,9 @@ QString authSecretSettingKey(const BlockId &id, AuthSecretPart part)
 
 std::shared_ptr<AuthResponseGenerator> makeAuthResponseGeneratorFromSettings(const BlockId &id)
 {
-    QSettings settings;
-    const std::optional<std::string> prefix = readSecret(settings, authSecretSettingKey(id, AuthSecretPart::PREFIX));
-    const std::optional<std::string> suffix = readSecret(settings, authSecretSettingKey(id, AuthSecretPart::SUFFIX));
+    const std::unique_ptr<QSettings> settings = fwup::openProgramSettings();
+    const std::optional<std::string> prefix = readSecret(*settings, authSecretSettingKey(id, AuthSecretPart::PREFIX));
+    const std::optional<std::string> suffix = readSecret(*settings, authSecretSettingKey(id, AuthSecretPart::SUFFIX));
     if (!prefix || !suffix)
         return {};
     return std::make_shared<FixedSecretAuthResponseGenerator>(*prefix, *suffix);

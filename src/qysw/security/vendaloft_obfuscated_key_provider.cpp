@@ -1,5 +1,7 @@
 #include "qysw/security/vendaloft_obfuscated_key_provider.h"
 
+#include "core/program_settings.h"
+
 #include <QFile>
 #include <QSettings>
 
@@ -25,7 +27,7 @@ QString VendaloftObfuscatedKeyProvider::keyFileSettingKey()
 
 VendaloftObfuscatedKeyProvider &VendaloftObfuscatedKeyProvider::instance()
 {
-    static VendaloftObfuscatedKeyProvider provider(QSettings().value(keyFileSettingKey()).toString());
+    static VendaloftObfuscatedKeyProvider provider(fwup::openProgramSettings()->value(keyFileSettingKey()).toString());
     return provider;
 }
 

@@ -73,6 +73,19 @@ void setUpLogging(const QString &dataFolder)
     qDebug() << "Logging to:" << logPath;
     setMessageTargets(&logFile(), &standardOutputFile());
     qInstallMessageHandler(messageHandler);
+
+    // Statics die in reverse order of construction: this one, made after the two
+    // files and the handler's own state, takes the handler out before either is
+    // gone, so a message logged late in process exit goes to the toolkit's
+    // default handler instead of a destroyed target.
+    static const struct HandlerRemovalAtExit
+    {
+        ~HandlerRemovalAtExit()
+        {
+            qInstallMessageHandler(nullptr);
+            setMessageTargets(nullptr, nullptr);
+        }
+    } handlerRemovalAtExit;
 }
 
 void loadFirstLanguage(const QSettings &settings, QTranslator *translator, MainWindow *window)

@@ -81,6 +81,13 @@ void BM_AddPackagesToEmptyCatalog(benchmark::State &state)
 }
 BENCHMARK(BM_AddPackagesToEmptyCatalog)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
+// Fills `catalog` with `count` packages written into `sourceFolder`.
+void addPackages(fwup::FilesystemFirmwareCatalog &catalog, const QString &sourceFolder, int count)
+{
+    for (const auto &package : makePackages(sourceFolder, 0, count))
+        catalog.addOrUpdateFirmware(package);
+}
+
 void BM_AddOnePackageToCatalogOfN(benchmark::State &state)
 {
     registerBrundManager();
@@ -88,8 +95,7 @@ void BM_AddOnePackageToCatalogOfN(benchmark::State &state)
     QTemporaryDir sources;
     QTemporaryDir folder;
     fwup::FilesystemFirmwareCatalog catalog{QDir(folder.filePath(QStringLiteral("catalog")))};
-    for (const auto &package : makePackages(sources.path(), 0, count))
-        catalog.addOrUpdateFirmware(package);
+    addPackages(catalog, sources.path(), count);
     const auto extra = makePackages(sources.path(), count, 1);
     // The same extra entry is updated in place each time: the manifest keeps N + 1 entries.
     for (auto _ : state)
@@ -104,8 +110,7 @@ void BM_FindFirmwareAmongN(benchmark::State &state)
     QTemporaryDir sources;
     QTemporaryDir folder;
     fwup::FilesystemFirmwareCatalog catalog{QDir(folder.filePath(QStringLiteral("catalog")))};
-    for (const auto &package : makePackages(sources.path(), 0, count))
-        catalog.addOrUpdateFirmware(package);
+    addPackages(catalog, sources.path(), count);
     const fwup::BrundSystemIdentity identity(fwup::Version(1, 0, 0), 1, QStringLiteral("SN-BENCH"),
                                              fwup::DetectorType::BRUND_MODEL_1, true);
     for (auto _ : state) {

@@ -53,18 +53,6 @@ const std::array<const char *, kStateCount> kStateDisplayNames = {
 
 const QString kSystemError = QStringLiteral("System Error");
 
-// Same entries in the same order; two empty lists are equal.
-bool sameLocations(const QStringList &a, const QStringList &b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (int i = 0; i < a.size(); ++i) {
-        if (a.at(i) != b.at(i))
-            return false;
-    }
-    return true;
-}
-
 // The candidate with the greatest versions; the earlier one wins a tie. Null
 // when there is none.
 const FirmwareUpdateStateMachine::FirmwareCandidate *
@@ -239,7 +227,7 @@ void FirmwareUpdateStateMachine::pollDetectors()
     // and a search entered from there must see the list as unchanged.
     const QStringList previous = lastLocations_;
     lastLocations_ = locations;
-    if (sameLocations(locations, previous))
+    if (locations == previous)
         return;
 
     std::vector<std::unique_ptr<ISystemIdentity>> found;

@@ -23,10 +23,7 @@ CorbleDeviceLoginAgent::~CorbleDeviceLoginAgent()
 
 QString CorbleDeviceLoginAgent::stateName(State state)
 {
-    static const char *const kNames[] = {"IDLE", "ISSUE_LOGIN", "WAIT_FOR_LOGIN", "COMPLETE", "ERROR"};
-    if (state < std::size(kNames))
-        return QString::fromLatin1(kNames[state]);
-    return QStringLiteral("?INVALID_STATE?");
+    return polledSessionStateName(state, {"IDLE", "ISSUE_LOGIN", "WAIT_FOR_LOGIN", "COMPLETE", "ERROR"});
 }
 
 bool CorbleDeviceLoginAgent::lookUpPassword()
@@ -38,17 +35,11 @@ bool CorbleDeviceLoginAgent::lookUpPassword()
 bool CorbleDeviceLoginAgent::login(CorbleConnection &connection, const qysw::corble::ProductTypeId &productType)
 {
     productType_ = productType;
-    connection.addPortal(controlCentre_);
-    tryCount_ = 0;
-    resultReceived_ = false;
-    transition(ISSUE_LOGIN);
-    lookUpPassword();
-    while (isBusy()) {
-        paceDeviceWait(timings_.pumpIntervalMs);
-        poll();
-        connection.pump();
-    }
-    connection.removePortal(controlCentre_);
+    // Nothing arrives before the first pump, so resetting before attaching
+    // changes nothing.
+    reset();
+    runPolledDeviceSession(
+        connection, controlCentre_, timings_.pumpIntervalMs, [this] { return isBusy(); }, [this] { poll(); });
     return state_ == COMPLETE;
 }
 

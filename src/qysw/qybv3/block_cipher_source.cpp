@@ -1,7 +1,6 @@
 #include "qysw/qybv3/block_cipher_source.h"
 
 #include "qysw/qybv3/qyb_trace.h"
-#include "qysw/qybv3/sha256.h"
 
 #include <algorithm>
 #include <cstring>
@@ -69,6 +68,14 @@ Response BlockCipherSource::answerChallenge(const char *sourceFile, int line) co
         throw std::runtime_error("No ResponseGenerator present.");
     }
     return generator_->respond(challenge);
+}
+
+Sha256Digest BlockCipherSource::responseDigest(const Response &response) const
+{
+    Sha256 hash;
+    hash.add(response);
+    hash.add(key_);
+    return hash.finish();
 }
 
 void BlockCipherSource::startCounter(const Response &response)

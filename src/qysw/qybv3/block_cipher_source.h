@@ -2,6 +2,7 @@
 
 #include "qysw/qybv3/auth_response_generator.h"
 #include "qysw/qybv3/qyb_block.h"
+#include "qysw/qybv3/sha256.h"
 
 #include <array>
 #include <memory>
@@ -52,6 +53,8 @@ protected:
     // Asks the generator for the answer to the header's challenge; traces and
     // throws std::runtime_error "No ResponseGenerator present." without one.
     Response answerChallenge(const char *sourceFile, int line) const;
+    // The header's response digest: SHA-256(response || key).
+    Sha256Digest responseDigest(const Response &response) const;
     // counter = SHA-256(header || response || key); the current block is used up.
     void startCounter(const Response &response);
     // XORs the current block with the next keystream block and advances the counter.

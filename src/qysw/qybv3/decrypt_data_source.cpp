@@ -29,12 +29,8 @@ void DecryptDataSource::open()
     const Response response = answerChallenge(__FILE__, __LINE__);
     startCounter(response);
 
-    Sha256 responseHash;
-    responseHash.add(response);
-    responseHash.add(key_);
-    const Sha256Digest responseDigest = responseHash.finish();
-    responseDigestHolds_ =
-        std::equal(responseDigest.begin(), responseDigest.end(), cryptoHeader_.begin() + kResponseDigestOffset);
+    const Sha256Digest expected = responseDigest(response);
+    responseDigestHolds_ = std::equal(expected.begin(), expected.end(), cryptoHeader_.begin() + kResponseDigestOffset);
     payloadHash_.restart();
 }
 

@@ -64,11 +64,8 @@ void EncryptDataSource::open()
     std::copy(nonce.begin(), nonce.end(), cryptoHeader_.begin() + kNonceOffset);
 
     const Response response = answerChallenge(__FILE__, __LINE__);
-    Sha256 responseHash;
-    responseHash.add(response);
-    responseHash.add(key_);
-    const Sha256Digest responseDigest = responseHash.finish();
-    std::copy(responseDigest.begin(), responseDigest.end(), cryptoHeader_.begin() + kResponseDigestOffset);
+    const Sha256Digest digest = responseDigest(response);
+    std::copy(digest.begin(), digest.end(), cryptoHeader_.begin() + kResponseDigestOffset);
 
     startCounter(response);
     outputPosition_ = 0;

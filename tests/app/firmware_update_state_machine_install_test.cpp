@@ -2,6 +2,7 @@
 // of the firmware-update state machine.
 
 #include "app/state_machine_fixture.h"
+#include "support/log_capture.h"
 
 #include <QDir>
 #include <QFile>
@@ -112,8 +113,9 @@ TEST_F(SelectionTest, SelectionIsRejectedOutsideAwaitingSelection)
     EXPECT_TRUE(signalLog.events.isEmpty());
     EXPECT_EQ(machine.state(), Machine::INSTALLING_FIRMWARE);
     // The state is named as it is, not as quoted text.
-    EXPECT_EQ(log.lines, QStringList({QStringLiteral("D Rejecting selection of firmware when not in INSTALLING_FIRMWARE"),
-                                      QStringLiteral("D Rejecting selection of latest firmware when in INSTALLING_FIRMWARE")}));
+    EXPECT_EQ(log.taggedLines(),
+              QStringList({QStringLiteral("D Rejecting selection of firmware when not in INSTALLING_FIRMWARE"),
+                           QStringLiteral("D Rejecting selection of latest firmware when in INSTALLING_FIRMWARE")}));
 }
 
 TEST_F(SelectionTest, SelectionsWithoutAMatchingCandidateAreLoggedAndRejected)
@@ -124,7 +126,7 @@ TEST_F(SelectionTest, SelectionsWithoutAMatchingCandidateAreLoggedAndRejected)
     {
         LogCapture log;
         EXPECT_FALSE(machine.selectLatestFirmware());
-        EXPECT_EQ(log.lines,
+        EXPECT_EQ(log.taggedLines(),
                   QStringList({QStringLiteral("D Rejecting selection of latest firmware when in NO_UPDATES_AVAILABLE")}));
     }
 
@@ -139,12 +141,13 @@ TEST_F(SelectionTest, SelectionsWithoutAMatchingCandidateAreLoggedAndRejected)
     {
         LogCapture log;
         EXPECT_FALSE(machine.selectFirmware(unknown));
-        EXPECT_EQ(log.lines, QStringList({QStringLiteral("I Rejecting selecting FW version as we don't know about it")}));
+        EXPECT_EQ(log.taggedLines(),
+                  QStringList({QStringLiteral("I Rejecting selecting FW version as we don't know about it")}));
     }
     {
         LogCapture log;
         EXPECT_TRUE(machine.selectLatestFirmware());
-        EXPECT_EQ(log.lines, QStringList({QStringLiteral("D Fulfilling request to select latest version")}));
+        EXPECT_EQ(log.taggedLines(), QStringList({QStringLiteral("D Fulfilling request to select latest version")}));
     }
 }
 
@@ -243,7 +246,7 @@ TEST_F(RemoteOfferTest, ASearchWithoutResultConcludesWithTheLocalOffer)
     LogCapture log;
     emit remote->searchFinished();
     EXPECT_EQ(machine.state(), Machine::NO_UPDATES_AVAILABLE);
-    EXPECT_TRUE(log.lines.contains(QStringLiteral("I Search for updates yielded no results")));
+    EXPECT_TRUE(log.taggedLines().contains(QStringLiteral("I Search for updates yielded no results")));
 }
 
 // One remote firmware selected and downloading; the temporary file is its target.
@@ -377,7 +380,7 @@ TEST_F(DownloadTest, EachFailureOfADownloadEndsWithItsOwnReasonInItsOrder)
         EXPECT_EQ(freshLog.events, QStringList({"error 6", QStringLiteral("entered 11 %1").arg(c.reason), "changed 11"}));
         const QString quoted = c.success ? QStringLiteral("W \"%1\"").arg(c.reason)
                                          : QStringLiteral("W %1").arg(c.reason);
-        EXPECT_TRUE(log.lines.contains(quoted)) << log.lines.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(log.taggedLines().contains(quoted)) << log.taggedLines().join(QLatin1Char('\n')).toStdString();
         if (c.catalogRefuses) {
             EXPECT_EQ(failingCatalog.offered.size(), 1u);
         }
@@ -394,7 +397,7 @@ TEST_F(DownloadTest, ASecondEndReportOfTheSameDownloadIsALogicErrorThatChangesNo
     signalLog.clear();
     LogCapture log;
     emit downloader->finished(false);
-    EXPECT_EQ(log.lines,
+    EXPECT_EQ(log.taggedLines(),
               QStringList({QStringLiteral("C Logic error. Selected firmware doesn't have associated downloader, when it should"),
                            QStringLiteral("W Download Failed")}));
     EXPECT_TRUE(signalLog.events.isEmpty());
@@ -464,8 +467,9 @@ TEST_F(ExtractionTest, ExtractionFailuresNameTheirReason)
         EXPECT_NO_THROW(machine.tick());
         EXPECT_EQ(signalLog.events, QStringList({"error 7", QStringLiteral("entered 11 %1").arg(c.reason), "changed 11"}));
         if (!c.updaterAccepts) {
-            EXPECT_TRUE(log.lines.contains(QStringLiteral("W There were no updaters capable of updating detector at \"%1\"")
-                                               .arg(QString::fromLatin1(kFirstLocation))));
+            EXPECT_TRUE(log.taggedLines().contains(
+                QStringLiteral("W There were no updaters capable of updating detector at \"%1\"")
+                    .arg(QString::fromLatin1(kFirstLocation))));
         }
     }
 }
@@ -528,7 +532,7 @@ TEST_F(FinalStatusTest, EachStatusEndsTheRunAsItShould)
         {
             LogCapture log;
             emit updater->finished(c.status);
-            EXPECT_EQ(log.lines, c.logged);
+            EXPECT_EQ(log.taggedLines(), c.logged);
         }
         const QString end = QString::number(static_cast<unsigned int>(c.end));
         EXPECT_EQ(freshLog.events,

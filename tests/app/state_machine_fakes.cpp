@@ -1,7 +1,5 @@
 #include "app/state_machine_fakes.h"
 
-#include <QtGlobal>
-
 namespace quu::test {
 
 IsolatedRegistries::IsolatedRegistries()
@@ -52,34 +50,6 @@ QString StateSignalLog::lastMessage() const
         }
     }
     return QString();
-}
-
-namespace {
-
-LogCapture *activeCapture = nullptr;
-
-void captureMessage(QtMsgType type, const QMessageLogContext &, const QString &message)
-{
-    if (!activeCapture)
-        return;
-    static const char kLetters[] = {'D', 'W', 'C', 'F', 'I'};
-    const int index = static_cast<int>(type);
-    const char letter = index >= 0 && index < 5 ? kLetters[index] : '?';
-    activeCapture->lines.append(QString(QLatin1Char(letter)) + QLatin1Char(' ') + message);
-}
-
-} // namespace
-
-LogCapture::LogCapture()
-{
-    activeCapture = this;
-    qInstallMessageHandler(captureMessage);
-}
-
-LogCapture::~LogCapture()
-{
-    qInstallMessageHandler(nullptr);
-    activeCapture = nullptr;
 }
 
 } // namespace quu::test

@@ -319,16 +319,4 @@ public:
     QStringList events;
 };
 
-// Collects the warning, info and critical lines logged while it lives.
-class LogCapture
-{
-public:
-    LogCapture();
-    ~LogCapture();
-    LogCapture(const LogCapture &) = delete;
-    LogCapture &operator=(const LogCapture &) = delete;
-
-    QStringList lines;
-};
-
 } // namespace quu::test

@@ -1,5 +1,7 @@
 #include "core/trace_hook.h"
 
+#include "support/log_capture.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -183,36 +185,11 @@ TEST(FormatTraceTest, TinyBuffers)
     EXPECT_EQ(format("abc", {}, 1, "f.c", 7, 1), "");
 }
 
-// Captures what reaches the message functions.
-struct CapturedMessage
-{
-    QtMsgType type;
-    std::string file;
-    int line;
-    std::string category;
-    QString text;
-};
-
-std::vector<CapturedMessage> &captured()
-{
-    static std::vector<CapturedMessage> messages;
-    return messages;
-}
-
 class ForwardQybLogTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        captured().clear();
-        previous_ = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &text) {
-            captured().push_back({type, context.file ? context.file : "", context.line,
-                                  context.category ? context.category : "", text});
-        });
-    }
-    void TearDown() override { qInstallMessageHandler(previous_); }
-
-    QtMessageHandler previous_ = nullptr;
+    // Captures what reaches the message functions.
+    quu::test::LogCapture log;
 };
 
 TEST_F(ForwardQybLogTest, MapsLevelsOntoMessageTypes)
@@ -224,34 +201,34 @@ TEST_F(ForwardQybLogTest, MapsLevelsOntoMessageTypes)
     } cases[] = {{0, QtDebugMsg},   {1, QtInfoMsg},    {2, QtInfoMsg},    {3, QtWarningMsg},
                  {4, QtWarningMsg}, {5, QtCriticalMsg}, {6, QtInfoMsg}};
     for (const auto &c : cases) {
-        captured().clear();
+        log.clear();
         forwardQybLog(c.level, 99, "a\\b.cpp", 3, "m", nullptr, 0);
-        ASSERT_EQ(captured().size(), 1u) << c.level;
-        EXPECT_EQ(captured()[0].type, c.type) << c.level;
+        ASSERT_EQ(log.messages().size(), 1) << c.level;
+        EXPECT_EQ(log.messages()[0].type, c.type) << c.level;
     }
-    captured().clear();
+    log.clear();
     forwardQybLog(7, 0, "a\\b.cpp", 3, "m", nullptr, 0);
     forwardQybLog(-1, 0, "a\\b.cpp", 3, "m", nullptr, 0);
-    EXPECT_TRUE(captured().empty());
+    EXPECT_TRUE(log.messages().isEmpty());
 }
 
 TEST_F(ForwardQybLogTest, ContextCarriesTheFullPathAndTheTextItsTail)
 {
     const TraceArgument argument{255, kUnsignedHex};
     forwardQybLog(3, 0, "C:\\src\\qyb_file.cpp", 120, "bad block %1", &argument, 1);
-    ASSERT_EQ(captured().size(), 1u);
-    const CapturedMessage &m = captured()[0];
-    EXPECT_EQ(m.file, "C:\\src\\qyb_file.cpp");
+    ASSERT_EQ(log.messages().size(), 1);
+    const quu::test::CapturedMessage m = log.messages()[0];
+    EXPECT_EQ(m.file, QStringLiteral("C:\\src\\qyb_file.cpp"));
     EXPECT_EQ(m.line, 120);
-    EXPECT_EQ(m.category, "default");
+    EXPECT_EQ(m.category, QStringLiteral("default"));
     EXPECT_EQ(m.text, QStringLiteral("W|qyb_file.cpp:120|bad block 0x000000FF"));
 }
 
 TEST_F(ForwardQybLogTest, PercentInTheTextIsNotReadAsAFormat)
 {
     forwardQybLog(1, 0, "f.c", 1, "%%s %%n", nullptr, 0);
-    ASSERT_EQ(captured().size(), 1u);
-    EXPECT_EQ(captured()[0].text, QStringLiteral("I|f.c:1|%s %n"));
+    ASSERT_EQ(log.messages().size(), 1);
+    EXPECT_EQ(log.messages()[0].text, QStringLiteral("I|f.c:1|%s %n"));
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "core/version.h"
 
+#include "support/log_capture.h"
+
 #include <QtGlobal>
 
 #include <gtest/gtest.h>
@@ -39,19 +41,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ParseVersionLogTest, NumberAbove255IsLoggedAsOutOfRange)
 {
-    static QString captured;
-    static QtMsgType capturedType;
-    captured.clear();
-    const auto previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
-        capturedType = type;
-        captured = text;
-    });
+    const quu::test::LogCapture log;
     const Version parsed = fwup::parseVersion(QStringLiteral("1.2.256"));
-    qInstallMessageHandler(previous);
+    const QList<quu::test::CapturedMessage> messages = log.messages();
 
     EXPECT_EQ(parsed, Version());
-    EXPECT_EQ(captured, QStringLiteral("Version out of range"));
-    EXPECT_EQ(capturedType, QtDebugMsg);
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_EQ(messages.last().text, QStringLiteral("Version out of range"));
+    EXPECT_EQ(messages.last().type, QtDebugMsg);
 }
 
 TEST(VersionToStringTest, WritesDecimalNumbersWithoutLeadingZeros)

@@ -11,7 +11,7 @@
 #include "device/device_info_getters.h"
 #include "device/direct_corble_connection.h"
 #include "device/hid_connection_mechanism_factory.h"
-#include "device/log_capture.h"
+#include "support/log_capture.h"
 #include "device/brund_identifier.h"
 #include "device/toskar_corble_application_inquirer.h"
 #include "device/user_login_agent.h"

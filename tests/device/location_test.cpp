@@ -1,7 +1,7 @@
 #include "device/location.h"
 #include "device/tcp_detector_locator.h"
 
-#include "device/log_capture.h"
+#include "support/log_capture.h"
 #include "device/qt_printers.h"
 
 #include <gtest/gtest.h>

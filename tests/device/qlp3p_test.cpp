@@ -6,7 +6,7 @@
 
 #include "core/global_registry.h"
 #include "device/fake_device_api_service.h"
-#include "device/log_capture.h"
+#include "support/log_capture.h"
 #include "device/qt_printers.h"
 #include "qysw/protocol/commands.h"
 #include "qysw/protocol/control_centre.h"

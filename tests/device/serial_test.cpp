@@ -4,7 +4,7 @@
 #include "device/serial_detector_locator.h"
 
 #include "core/global_registry.h"
-#include "device/log_capture.h"
+#include "support/log_capture.h"
 #include "device/qt_printers.h"
 #include "qysw/protocol/ccobs1_codec.h"
 #include "qysw/protocol/commands.h"

@@ -3,6 +3,7 @@
 #include "firmware/catalog_test_support.h"
 #include "firmware/legacy_firmware_catalog_file.h"
 #include "firmware/toskar_firmware_catalog_file.h"
+#include "support/log_capture.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -13,7 +14,7 @@ namespace fwup {
 namespace {
 
 using quu::test::brundIdentity;
-using quu::test::MessageCapture;
+using quu::test::LogCapture;
 using quu::test::toskarFile;
 
 const QString kChecksumA = QStringLiteral("2b8f4123610a6e87bc939124bcd41951");
@@ -52,7 +53,7 @@ TEST(CatalogKeyForTypeTest, KeysOfTheTableAndTheSentinelKey)
         {3, "_", true},                  {25, "_", true},             {4000, "_", true},
     };
     for (const auto &c : cases) {
-        MessageCapture messages;
+        LogCapture messages;
         EXPECT_EQ(catalogKeyForType(static_cast<DetectorType>(c.type)), QLatin1String(c.key)) << c.type;
         EXPECT_EQ(messages.contains(QtWarningMsg,
                                     QStringLiteral("Handled request for JSON key for a sentinel / placeholder "
@@ -71,7 +72,7 @@ protected:
 
 TEST_F(BrundCatalogManagerAddTest, NewKeyGetsAnEntryWithExactlyTheSixMembers)
 {
-    MessageCapture messages;
+    LogCapture messages;
     manager.addToCatalog(manifest, ToskarFirmwareCatalogFile(3, 4, DetectorType::BRUND_MODEL_1, Version(3, 7, 1), 5,
                                                              2, QStringLiteral("/in/a")),
                          kChecksumA);
@@ -112,7 +113,7 @@ TEST_F(BrundCatalogManagerAddTest, AnyOtherValueAppendsAnEntry)
 TEST_F(BrundCatalogManagerAddTest, RepairsAValueThatIsNotAnArrayAndDropsBadElements)
 {
     manifest = parseObject(R"({"brundModel1": 42, "brundModel2": [1, {"cpuAppBlockIndex": 9}, "x"], "other": 7})");
-    MessageCapture messages;
+    LogCapture messages;
     manager.addToCatalog(manifest, toskarFile(QStringLiteral("/a")), kChecksumA);
     manager.addToCatalog(manifest, toskarFile(QStringLiteral("/a"), 0, 2, DetectorType::BRUND_MODEL_2), kChecksumA);
 
@@ -128,7 +129,7 @@ TEST_F(BrundCatalogManagerAddTest, RepairsAValueThatIsNotAnArrayAndDropsBadEleme
 
 TEST_F(BrundCatalogManagerAddTest, EntryLineNamesWhatHappened)
 {
-    MessageCapture messages;
+    LogCapture messages;
     manager.addToCatalog(manifest, toskarFile(QStringLiteral("/a"), 7, 1), kChecksumA);
     EXPECT_TRUE(messages.contains(QtDebugMsg,
                                   QStringLiteral("Updating catalogue entry for brundModel1 - CPU App Index: 7, CPU Net "
@@ -144,7 +145,7 @@ TEST_F(BrundCatalogManagerAddTest, OtherKindsOfCatalogFileLeaveTheManifestAlone)
     const QJsonObject before = manifest;
     ComponentVersions versions;
     versions.insert(10, Version(1, 0, 0));
-    MessageCapture messages;
+    LogCapture messages;
     manager.addToCatalog(manifest, LegacyFirmwareCatalogFile(QStringLiteral("/a"), DetectorType::BRUND_MODEL_1, versions),
                          kChecksumA);
     EXPECT_EQ(manifest, before);
@@ -173,7 +174,7 @@ protected:
 
 TEST_F(BrundCatalogManagerFindTest, MatchesTheHardwareRevisionInItsLowEightBits)
 {
-    MessageCapture messages;
+    LogCapture messages;
     const auto found = manager.findFirmware(*brundIdentity(DetectorType::BRUND_MODEL_2, 1), folder, manifest);
     ASSERT_EQ(found.size(), 2u);
     const auto *first = dynamic_cast<const ToskarFirmwareCatalogFile *>(found[0].get());
@@ -205,7 +206,7 @@ TEST_F(BrundCatalogManagerFindTest, AnEntryWithoutMembersMatchesRevisionZeroWith
 
 TEST_F(BrundCatalogManagerFindTest, NothingForOtherKeysOrOtherKindsOfSystem)
 {
-    MessageCapture messages;
+    LogCapture messages;
     EXPECT_TRUE(manager.findFirmware(*brundIdentity(DetectorType::BRUND_MODEL_1, 1), folder, manifest).empty());
     EXPECT_TRUE(messages.contains(QtDebugMsg, QStringLiteral("No firmware for the detector found")));
     EXPECT_TRUE(

@@ -5,6 +5,7 @@
 #include "firmware/brund_catalog_manager.h"
 #include "firmware/catalog_test_support.h"
 #include "firmware/filesystem_firmware_catalog.h"
+#include "support/log_capture.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -50,7 +51,7 @@ TEST(CatalogKillChild, AddsEntriesUntilKilled)
     const QString folder = qEnvironmentVariable(kChildFolderVariable);
     if (folder.isEmpty())
         GTEST_SKIP() << "runs only as the child process of CatalogKillTest";
-    quu::test::MessageCapture quiet;
+    quu::test::LogCapture quiet;
     GlobalRegistrySnapshot<ICatalogManager> registrySnapshot;
     globalRegistry<ICatalogManager>().clear();
     addToGlobalRegistry<ICatalogManager, BrundCatalogManager>();

@@ -1,60 +1,10 @@
 #include "firmware/catalog_test_support.h"
 
 #include <QFile>
-#include <QMutex>
-#include <QMutexLocker>
 
 #include <gtest/gtest.h>
 
-#include <utility>
-
 namespace quu::test {
-
-namespace {
-
-QMutex capturedLock;
-QList<std::pair<QtMsgType, QString>> captured;
-
-} // namespace
-
-MessageCapture::MessageCapture()
-{
-    QMutexLocker locker(&capturedLock);
-    captured.clear();
-    previous_ = qInstallMessageHandler(&MessageCapture::record);
-}
-
-MessageCapture::~MessageCapture()
-{
-    qInstallMessageHandler(previous_);
-}
-
-void MessageCapture::record(QtMsgType type, const QMessageLogContext &, const QString &message)
-{
-    QMutexLocker locker(&capturedLock);
-    captured.append({type, message});
-}
-
-bool MessageCapture::contains(QtMsgType type, const QString &text) const
-{
-    QMutexLocker locker(&capturedLock);
-    for (const auto &[messageType, message] : captured) {
-        if (messageType == type && message.contains(text))
-            return true;
-    }
-    return false;
-}
-
-QString MessageCapture::all(QtMsgType type) const
-{
-    QMutexLocker locker(&capturedLock);
-    QStringList lines;
-    for (const auto &[messageType, message] : captured) {
-        if (messageType == type)
-            lines.append(message);
-    }
-    return lines.join(QLatin1Char('\n'));
-}
 
 QByteArray readWholeFile(const QString &path)
 {

@@ -1,38 +1,17 @@
 #pragma once
 
-// Helpers of the catalog tests: message capture, small file helpers and the
+// Helpers of the catalog tests: small file helpers and the
 // identities and catalog files the tests use.
 
 #include "core/system_identity.h"
 #include "firmware/toskar_firmware_catalog_file.h"
 
 #include <QByteArray>
-#include <QList>
 #include <QString>
-#include <QtGlobal>
 
 #include <memory>
 
 namespace quu::test {
-
-// Records every Qt message logged while it lives (and prints none of them).
-class MessageCapture
-{
-public:
-    MessageCapture();
-    ~MessageCapture();
-    MessageCapture(const MessageCapture &) = delete;
-    MessageCapture &operator=(const MessageCapture &) = delete;
-
-    // Whether a message of that type contains text.
-    bool contains(QtMsgType type, const QString &text) const;
-    // Every message of that type, one per line.
-    QString all(QtMsgType type) const;
-
-private:
-    static void record(QtMsgType type, const QMessageLogContext &context, const QString &message);
-    QtMessageHandler previous_;
-};
 
 QByteArray readWholeFile(const QString &path);
 // Writes (replaces) the file; fails the running test when that does not work.

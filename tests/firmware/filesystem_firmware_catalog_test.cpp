@@ -4,6 +4,7 @@
 #include "firmware/brund_catalog_manager.h"
 #include "firmware/catalog_test_support.h"
 #include "firmware/legacy_firmware_catalog_file.h"
+#include "support/log_capture.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,7 +25,7 @@ namespace fwup {
 namespace {
 
 using quu::test::brundIdentity;
-using quu::test::MessageCapture;
+using quu::test::LogCapture;
 using quu::test::readWholeFile;
 using quu::test::toskarFile;
 using quu::test::writeWholeFile;
@@ -211,7 +212,7 @@ TEST_F(FilesystemFirmwareCatalogTest, FindsByTypeAndHardwareRevisionAcrossRuns)
 TEST_F(FilesystemFirmwareCatalogTest, TypeWithoutAKeyOfItsOwnUsesTheSentinelKey)
 {
     auto catalog = openCatalog();
-    MessageCapture messages;
+    LogCapture messages;
     ASSERT_TRUE(catalog->addOrUpdateFirmware(
         toskarFile(source(QStringLiteral("a"), "firmware-a"), 0, 2, static_cast<DetectorType>(3))));
     EXPECT_TRUE(messages.contains(QtWarningMsg, QStringLiteral("sentinel / placeholder detector type")));
@@ -244,7 +245,7 @@ TEST_F(FilesystemFirmwareCatalogTest, LoadingPrunesEntriesWithoutAStoredFileAndT
     writeWholeFile(manifestPath(), manifest.toUtf8());
 
     {
-        MessageCapture messages;
+        LogCapture messages;
         auto catalog = openCatalog();
         EXPECT_TRUE(messages.contains(QtDebugMsg, QStringLiteral("No file for")));
         const auto found = catalog->findFirmware(*brundIdentity(DetectorType::BRUND_MODEL_1, 2));
@@ -262,7 +263,7 @@ TEST_F(FilesystemFirmwareCatalogTest, LoadingPrunesEntriesWithoutAStoredFileAndT
 TEST_F(FilesystemFirmwareCatalogTest, FilesThatCannotBeReadAreRefused)
 {
     auto catalog = openCatalog();
-    MessageCapture messages;
+    LogCapture messages;
     EXPECT_FALSE(catalog->addOrUpdateFirmware(toskarFile(temp.filePath(QStringLiteral("in/missing")))));
     EXPECT_TRUE(messages.contains(QtDebugMsg, QStringLiteral("Cannot add non-existent file")));
     EXPECT_FALSE(catalog->addOrUpdateFirmware(toskarFile(temp.filePath(QStringLiteral("in")))));
@@ -274,7 +275,7 @@ TEST_F(FilesystemFirmwareCatalogTest, ManagerThatThrowsFailsTheAddAndLeavesNoPar
 {
     addToGlobalRegistry<ICatalogManager, ThrowingCatalogManager>();
     auto catalog = openCatalog();
-    MessageCapture messages;
+    LogCapture messages;
     EXPECT_FALSE(catalog->addOrUpdateFirmware(toskarFile(source(QStringLiteral("a"), "firmware-a"))));
     EXPECT_TRUE(messages.contains(QtInfoMsg, QStringLiteral("Failed to update firmware entry:  \"manager broke\"")));
     EXPECT_FALSE(QFileInfo::exists(manifestPath())) << "not saved";
@@ -294,10 +295,10 @@ TEST_F(FilesystemFirmwareCatalogTest, UnreadableManifestIsKeptAsBadBeforeStartin
         writeWholeFile(badManifestPath(), "an older bad manifest");
         writeWholeFile(manifestPath(), content);
 
-        MessageCapture messages;
+        LogCapture messages;
         auto catalog = openCatalog();
         EXPECT_TRUE(messages.contains(QtWarningMsg, QStringLiteral("firmware_file_catalog.json.bad")))
-            << messages.all(QtWarningMsg).toStdString();
+            << messages.joined(QtWarningMsg).toStdString();
         EXPECT_FALSE(catalog->isReadOnly());
         EXPECT_EQ(readWholeFile(badManifestPath()), content);
 
@@ -335,10 +336,10 @@ TEST_F(FilesystemFirmwareCatalogTest, ManifestThatCannotBeOpenedForSavingFailsTh
 {
     auto catalog = openCatalog();
     ASSERT_TRUE(QDir().mkpath(manifestPath()));
-    MessageCapture messages;
+    LogCapture messages;
     EXPECT_FALSE(catalog->addOrUpdateFirmware(toskarFile(source(QStringLiteral("a"), "firmware-a"))));
     EXPECT_TRUE(messages.contains(QtDebugMsg, QStringLiteral("Failed to open manifest for saving: \"")))
-        << messages.all(QtDebugMsg).toStdString();
+        << messages.joined(QtDebugMsg).toStdString();
     EXPECT_TRUE(QFileInfo(manifestPath()).isDir());
     ASSERT_TRUE(QDir(manifestPath()).removeRecursively());
 }
@@ -350,7 +351,7 @@ TEST_F(FilesystemFirmwareCatalogTest, ManifestWriteThatFailsLeavesTheOldManifest
     auto catalog = openCatalog();
     ASSERT_TRUE(catalog->addOrUpdateFirmware(toskarFile(source(QStringLiteral("a"), "firmware-a"))));
     const QString pathB = source(QStringLiteral("b"), "firmware-b");
-    MessageCapture messages;
+    LogCapture messages;
     {
         // The stored copy (10 bytes) fits, the new manifest does not.
         FileSizeLimit limit(64);
@@ -386,7 +387,7 @@ TEST_F(FilesystemFirmwareCatalogTest, CopyThatFailsLeavesNothingUnderTheDigestNa
         auto catalog = openCatalog();
         const QByteArray content(c.bytes, 'q');
         const QString path = source(QStringLiteral("big"), content);
-        MessageCapture messages;
+        LogCapture messages;
         {
             FileSizeLimit limit(c.limit);
             EXPECT_FALSE(catalog->addOrUpdateFirmware(toskarFile(path)));
@@ -435,7 +436,7 @@ TEST_F(FilesystemFirmwareCatalogTest, LinksToADeviceAreReplacedNeverWrittenThrou
 TEST_F(FilesystemFirmwareCatalogTest, CatalogFolderUnderARegularFileIsReadOnlyAndEmpty)
 {
     writeWholeFile(temp.filePath(QStringLiteral("plain")), "a file");
-    MessageCapture messages;
+    LogCapture messages;
     {
         FilesystemFirmwareCatalog catalog(QDir(temp.filePath(QStringLiteral("plain/catalog"))));
         EXPECT_TRUE(messages.contains(QtWarningMsg, QStringLiteral("Failed to create firmware catalog at")));
@@ -456,7 +457,7 @@ TEST_F(FilesystemFirmwareCatalogTest, SecondInstanceReadsButNeverWrites)
     ASSERT_TRUE(first->addOrUpdateFirmware(toskarFile(source(QStringLiteral("a"), "firmware-a"))));
 
     {
-        MessageCapture messages;
+        LogCapture messages;
         auto second = openCatalog();
         EXPECT_TRUE(second->isReadOnly());
         EXPECT_TRUE(messages.contains(QtWarningMsg, QStringLiteral("read-only")));

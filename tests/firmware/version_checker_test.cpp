@@ -2,6 +2,7 @@
 #include "firmware/bt_software_firmware_version_checker.h"
 #include "firmware/md_software_detector_version_checker.h"
 #include "firmware/md_software_firmware_version_checker.h"
+#include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -86,22 +87,7 @@ private:
 class MdSoftwareDetectorVersionCheckerTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        messages().clear();
-        previous_ = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
-            messages().push_back({type, text});
-        });
-    }
-    void TearDown() override { qInstallMessageHandler(previous_); }
-
-    static std::vector<std::pair<QtMsgType, QString>> &messages()
-    {
-        static std::vector<std::pair<QtMsgType, QString>> list;
-        return list;
-    }
-
-    QtMessageHandler previous_ = nullptr;
+    quu::test::LogCapture log;
 };
 
 TEST_F(MdSoftwareDetectorVersionCheckerTest, ChecksTheConnectedSystemsControlPod)
@@ -110,23 +96,23 @@ TEST_F(MdSoftwareDetectorVersionCheckerTest, ChecksTheConnectedSystemsControlPod
     EXPECT_EQ(checker.check(FakeIdentity(fwup::VESK, {{8, {9, 0, 0}}})), VersionCheckResult::NOT_APPLICABLE);
     EXPECT_EQ(checker.check(FakeIdentity(fwup::POK, {{8, {2, 1, 0}}})), VersionCheckResult::SUPPORTED);
     EXPECT_EQ(checker.check(FakeIdentity(fwup::POK, {{8, {2, 1, 1}}})), VersionCheckResult::NEWER_THAN_SUPPORTED);
-    EXPECT_TRUE(messages().empty());
+    EXPECT_TRUE(log.messages().isEmpty());
 }
 
 TEST_F(MdSoftwareDetectorVersionCheckerTest, MissingControlPodVersionIsCriticalAndNotApplicable)
 {
     const fwup::MdSoftwareDetectorVersionChecker checker(fwup::POK, Version(2, 1, 0));
     EXPECT_EQ(checker.check(FakeIdentity(fwup::POK, {{10, {1, 0, 0}}})), VersionCheckResult::NOT_APPLICABLE);
-    ASSERT_EQ(messages().size(), 1u);
-    EXPECT_EQ(messages()[0].first, QtCriticalMsg);
-    EXPECT_EQ(messages()[0].second, QStringLiteral("Expected to find a Control Pod version for system  \"JQV 60\""));
+    ASSERT_EQ(log.messages().size(), 1);
+    EXPECT_EQ(log.messages()[0].type, QtCriticalMsg);
+    EXPECT_EQ(log.messages()[0].text, QStringLiteral("Expected to find a Control Pod version for system  \"JQV 60\""));
 }
 
 TEST_F(MdSoftwareDetectorVersionCheckerTest, NoVersionAcceptsEvenAMissingControlPod)
 {
     const fwup::MdSoftwareDetectorVersionChecker checker(fwup::POK, Version());
     EXPECT_EQ(checker.check(FakeIdentity(fwup::POK, {})), VersionCheckResult::SUPPORTED);
-    EXPECT_TRUE(messages().empty());
+    EXPECT_TRUE(log.messages().isEmpty());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "core/global_registry.h"
 #include "firmware/firmware_catalog.h"
+#include "support/log_capture.h"
 #include "update/firmware_file_parser.h"
 
 #include <QDir>
@@ -80,16 +81,13 @@ protected:
     }
 };
 
-QStringList &debugMessages()
+// The debug lines logged while run runs.
+template <typename Run>
+QStringList debugMessagesOf(Run run)
 {
-    static QStringList messages;
-    return messages;
-}
-
-void collectDebugMessage(QtMsgType type, const QMessageLogContext &, const QString &message)
-{
-    if (type == QtDebugMsg)
-        debugMessages() << message;
+    const quu::test::LogCapture log;
+    run();
+    return log.lines(QtDebugMsg);
 }
 
 // Two recording parsers in the parser registry, for this test only. The test
@@ -157,12 +155,11 @@ TEST_F(ShippedFirmwareTest, EveryParserSeesEveryFileInSourceOrder)
 
 TEST_F(ShippedFirmwareTest, EmbeddedPackagesGoThroughTemporaryFilesThatAreRemoved)
 {
-    debugMessages().clear();
-    const QtMessageHandler previous = qInstallMessageHandler(collectDebugMessage);
-    scanRawDataResources(catalog, RawDataResources(QStringLiteral(":/test-rcdata")), counting<QTemporaryFile>());
-    qInstallMessageHandler(previous);
+    const QStringList debugMessages = debugMessagesOf([&] {
+        scanRawDataResources(catalog, RawDataResources(QStringLiteral(":/test-rcdata")), counting<QTemporaryFile>());
+    });
     const QString parsed = QStringLiteral("Successfully read and wrote firmware resource to temp file. Attempting parse.");
-    EXPECT_EQ(debugMessages(), QStringList({parsed, parsed}));
+    EXPECT_EQ(debugMessages, QStringList({parsed, parsed}));
 
     EXPECT_EQ(temporaryFilesMade, 2); // 666 and 667; 668 does not exist
     ASSERT_EQ(first->paths.size(), 2);
@@ -196,18 +193,16 @@ TEST_F(ShippedFirmwareTest, ResourceScanEndsAtTheFirstMissingOrFailingNumber)
     for (const Case &c : cases) {
         temporaryFilesMade = 0;
         seen.clear();
-        debugMessages().clear();
-        const QtMessageHandler previous = qInstallMessageHandler(collectDebugMessage);
-        scanRawDataResources(catalog, RawDataResources(c.prefix), c.makeFile);
-        qInstallMessageHandler(previous);
+        const QStringList debugMessages =
+            debugMessagesOf([&] { scanRawDataResources(catalog, RawDataResources(c.prefix), c.makeFile); });
         EXPECT_TRUE(seen.isEmpty()) << c.name << ": " << seen.join(QLatin1Char(',')).toStdString();
         EXPECT_EQ(temporaryFilesMade, c.expectedFilesMade) << c.name;
         if (c.lastMessage.isEmpty()) {
-            EXPECT_TRUE(debugMessages().isEmpty()) << c.name;
+            EXPECT_TRUE(debugMessages.isEmpty()) << c.name;
         } else {
-            ASSERT_FALSE(debugMessages().isEmpty()) << c.name;
-            EXPECT_TRUE(debugMessages().last().startsWith(c.lastMessage))
-                << c.name << ": " << debugMessages().last().toStdString();
+            ASSERT_FALSE(debugMessages.isEmpty()) << c.name;
+            EXPECT_TRUE(debugMessages.last().startsWith(c.lastMessage))
+                << c.name << ": " << debugMessages.last().toStdString();
         }
     }
     EXPECT_TRUE(catalog.added.isEmpty());

@@ -5,6 +5,7 @@
 #include "app/system_ui_language.h"
 #include "app/translation_loading.h"
 #include "firmware/firmware_catalog.h"
+#include "support/log_capture.h"
 #include "ui/main_window.h"
 
 #include <QCoreApplication>
@@ -86,18 +87,6 @@ public:
     }
 };
 
-QStringList &capturedWarnings()
-{
-    static QStringList warnings;
-    return warnings;
-}
-
-void captureWarnings(QtMsgType type, const QMessageLogContext &, const QString &message)
-{
-    if (type == QtWarningMsg)
-        capturedWarnings() << message;
-}
-
 // A window and a translator installed on the application, as start-up has them.
 // The test build holds one catalogue, "de", and its flag.
 class TranslationLoadingTest : public ::testing::Test
@@ -107,23 +96,23 @@ protected:
     FirmwareUpdateStateMachine machine{&catalog};
     MainWindow window{&machine, &catalog};
     QTranslator translator;
-    QtMessageHandler previousHandler = nullptr;
+    std::optional<quu::test::LogCapture> log;
 
     void SetUp() override
     {
         QCoreApplication::installTranslator(&translator);
         openSettings()->remove(QStringLiteral("language"));
-        capturedWarnings().clear();
-        previousHandler = qInstallMessageHandler(captureWarnings);
+        log.emplace();
     }
 
     void TearDown() override
     {
-        qInstallMessageHandler(previousHandler);
+        log.reset();
         QCoreApplication::removeTranslator(&translator);
         QGuiApplication::setApplicationDisplayName(QString());
     }
 
+    QStringList capturedWarnings() const { return log->lines(QtWarningMsg); }
     QVariant storedLanguage() const { return openSettings()->value(QStringLiteral("language")); }
     QLabel *flagLabel() const { return window.findChild<QLabel *>(QStringLiteral("languageLabel")); }
 };

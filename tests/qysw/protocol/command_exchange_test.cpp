@@ -1,6 +1,7 @@
 #include "qysw/protocol/command_exchange.h"
 
 #include "qysw/protocol/message_test_support.h"
+#include "support/log_capture.h"
 
 #include <QElapsedTimer>
 #include <QMetaEnum>
@@ -20,6 +21,7 @@ using qysw::corble::ProductTypeId;
 using namespace qysw::corble::control;
 using quu::test::Bytes;
 using quu::test::hex;
+using quu::test::LogCapture;
 using quu::test::RecordingNotifier;
 using quu::test::toHex;
 
@@ -84,31 +86,14 @@ public:
     std::vector<std::uint16_t> unhandled;
 };
 
-// Captures debug lines while alive.
-class LogCapture
+// Every line logged so far, as plain strings to compare with the expected lines.
+std::vector<std::string> loggedLines(const LogCapture &log)
 {
-public:
-    LogCapture()
-    {
-        lines().clear();
-        previous_ = qInstallMessageHandler(&LogCapture::handler);
-    }
-    ~LogCapture() { qInstallMessageHandler(previous_); }
-
-    static std::vector<std::string> &lines()
-    {
-        static std::vector<std::string> captured;
-        return captured;
-    }
-
-private:
-    static void handler(QtMsgType, const QMessageLogContext &, const QString &text)
-    {
-        lines().push_back(text.toStdString());
-    }
-
-    QtMessageHandler previous_;
-};
+    std::vector<std::string> lines;
+    for (const QString &line : log.lines())
+        lines.push_back(line.toStdString());
+    return lines;
+}
 
 class CommandExchangeTest : public ::testing::Test
 {
@@ -186,7 +171,7 @@ TEST_F(CommandExchangeTest, ErrAnswerEndsWithItsFailureReason)
         exchange->start(recording(outcomes));
         peer.reply(c.reply);
         EXPECT_EQ(outcomes, (std::vector<std::string>{c.reason})) << c.reply;
-        EXPECT_EQ(LogCapture::lines(), (std::vector<std::string>{c.logLine})) << c.reply;
+        EXPECT_EQ(loggedLines(log), (std::vector<std::string>{c.logLine})) << c.reply;
     }
 }
 
@@ -258,7 +243,7 @@ TEST_F(CommandExchangeTest, TimeoutLogLines)
     auto exchange = makeExchange(2, 1, 1);
     exchange->start(recording(outcomes));
     ASSERT_TRUE(waitFor([&] { return !outcomes.empty(); }));
-    EXPECT_EQ(LogCapture::lines(), (std::vector<std::string>{
+    EXPECT_EQ(loggedLines(log), (std::vector<std::string>{
                                        "Timed out waiting for reseponse to  Product Type",
                                        "Resending.",
                                        "Timed out waiting for reseponse to  Product Type",
@@ -410,7 +395,7 @@ TEST_F(CommandExchangeTest, StartWhileBusyIsRefusedAndTheRunningOneGoesOn)
     };
     exchange->start(second);
     EXPECT_EQ(refused, (std::vector<std::string>{"BUSY", "BUSY"}));
-    EXPECT_EQ(LogCapture::lines(),
+    EXPECT_EQ(loggedLines(log),
               (std::vector<std::string>{"Attempt to start while busy", "Attempt to start while busy"}));
     EXPECT_EQ(peer.sentCount(), 1u);
 

@@ -5,6 +5,7 @@
 #include "qysw/protocol/qt_tcp_client_endpoint.h"
 
 #include "support/links/loopback_tcp_server.h"
+#include "support/log_capture.h"
 
 #include <QSignalSpy>
 #include <QTcpSocket>
@@ -12,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -20,47 +20,6 @@ using namespace quu::test;
 using namespace qysw::corble;
 
 constexpr int kIoTimeoutMs = 5000;
-
-// Collects the warnings and debug lines logged while it lives.
-class WarningCapture
-{
-public:
-    WarningCapture()
-    {
-        warnings().clear();
-        debugLines().clear();
-        previous_ = qInstallMessageHandler(&WarningCapture::handle);
-    }
-    ~WarningCapture() { qInstallMessageHandler(previous_); }
-
-    static std::vector<std::string> &warnings()
-    {
-        static std::vector<std::string> captured;
-        return captured;
-    }
-
-    static std::vector<std::string> &debugLines()
-    {
-        static std::vector<std::string> captured;
-        return captured;
-    }
-
-    static int count(const std::string &text)
-    {
-        return static_cast<int>(std::count(warnings().begin(), warnings().end(), text));
-    }
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext &, const QString &text)
-    {
-        if (type == QtWarningMsg)
-            warnings().push_back(text.toStdString());
-        else if (type == QtDebugMsg)
-            debugLines().push_back(text.toStdString());
-    }
-
-    QtMessageHandler previous_;
-};
 
 class QtTcpClientEndpointTest : public ::testing::Test
 {
@@ -103,14 +62,14 @@ TEST_F(QtTcpClientEndpointTest, RepeatedConnectedOrDisconnectedIsWarnedAboutOnce
 {
     ASSERT_TRUE(processEventsUntil([&] { return endpoint.socket().state() == QAbstractSocket::ConnectedState; },
                                    kIoTimeoutMs));
-    WarningCapture capture;
+    LogCapture capture;
     emit endpoint.socket().connected();
-    EXPECT_EQ(WarningCapture::count("Double connection?"), 1);
+    EXPECT_EQ(capture.lines(QtWarningMsg).count(QStringLiteral("Double connection?")), 1);
     emit endpoint.socket().disconnected();
-    EXPECT_EQ(WarningCapture::count("Double disconnection?"), 0);
+    EXPECT_EQ(capture.lines(QtWarningMsg).count(QStringLiteral("Double disconnection?")), 0);
     emit endpoint.socket().disconnected();
-    EXPECT_EQ(WarningCapture::count("Double disconnection?"), 1);
-    EXPECT_EQ(WarningCapture::count("Double connection?"), 1);
+    EXPECT_EQ(capture.lines(QtWarningMsg).count(QStringLiteral("Double disconnection?")), 1);
+    EXPECT_EQ(capture.lines(QtWarningMsg).count(QStringLiteral("Double connection?")), 1);
 }
 
 TEST_F(QtTcpClientEndpointTest, AfterTheServerDropsTheLinkWritesAreDropped)
@@ -121,19 +80,19 @@ TEST_F(QtTcpClientEndpointTest, AfterTheServerDropsTheLinkWritesAreDropped)
     server.abortClient();
     ASSERT_TRUE(processEventsUntil([&] { return endpoint.socket().state() == QAbstractSocket::UnconnectedState; },
                                    kIoTimeoutMs));
-    WarningCapture capture; // Qt warns about writing to a closed device
+    LogCapture capture; // Qt warns about writing to a closed device
     appendBytes(tx, hex("01 02 03"));
     endpoint.write(notifier, tx);
     EXPECT_EQ(tx.size(), 0u);
     EXPECT_FALSE(endpoint.socket().isOpen());
     // The failed write went to the endpoint's own failure handler, which names the socket's error.
-    ASSERT_EQ(WarningCapture::debugLines().size(), 1u);
-    const std::string &line = WarningCapture::debugLines().front();
+    ASSERT_EQ(capture.lines(QtDebugMsg).size(), 1);
+    const std::string line = capture.lines(QtDebugMsg).front().toStdString();
     EXPECT_EQ(line.rfind("Server IO failed: \"", 0), 0u) << line;
     EXPECT_EQ(line.substr(line.size() - std::string("\" . Closing.").size()), "\" . Closing.") << line;
     endpoint.read(notifier, rx);
     EXPECT_EQ(rx.size(), 0u);
-    EXPECT_EQ(WarningCapture::debugLines().size(), 1u) << "a closed socket is not read and fails nothing";
+    EXPECT_EQ(capture.lines(QtDebugMsg).size(), 1) << "a closed socket is not read and fails nothing";
 }
 
 } // namespace

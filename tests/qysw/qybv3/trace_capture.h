@@ -1,43 +1,33 @@
 #pragma once
 
+#include "support/log_capture.h"
+
 #include <QStringList>
 #include <QtGlobal>
 
-// Collects the warning and error lines logged while it lives (the package
-// library's traces arrive as Qt warnings).
+// Collects the trace lines logged while it lives: the package library's traces
+// arrive as Qt messages of info level or worse, each "letter|file:line|message".
 class TraceCapture
 {
 public:
-    TraceCapture()
+    QStringList captured() const
     {
-        lines().clear();
-        previous_ = qInstallMessageHandler(&TraceCapture::handle);
+        QStringList lines;
+        for (const quu::test::CapturedMessage &message : log_.messages()) {
+            if (message.type != QtDebugMsg)
+                lines.append(message.text);
+        }
+        return lines;
     }
-    ~TraceCapture() { qInstallMessageHandler(previous_); }
-    TraceCapture(const TraceCapture &) = delete;
-    TraceCapture &operator=(const TraceCapture &) = delete;
-
-    QStringList captured() const { return lines(); }
     // Lines whose message part (after "letter|file:line|") equals text.
     int count(const QString &text) const
     {
         int found = 0;
-        for (const QString &line : lines())
+        for (const QString &line : captured())
             found += line.section(QLatin1Char('|'), 2) == text ? 1 : 0;
         return found;
     }
 
 private:
-    static QStringList &lines()
-    {
-        static QStringList captured;
-        return captured;
-    }
-    static void handle(QtMsgType type, const QMessageLogContext &, const QString &message)
-    {
-        if (type != QtDebugMsg)
-            lines().append(message);
-    }
-
-    QtMessageHandler previous_;
+    quu::test::LogCapture log_;
 };

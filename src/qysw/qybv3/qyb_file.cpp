@@ -125,25 +125,19 @@ void QybFile::checkBlock(const BlockRecord &record, std::vector<std::uint8_t> &b
     QybBlock &block = *record.block;
     requireRuntime(block.header.headerCrc() == block.header.computeCrc(), "Block header CRC invalid.");
 
+    // One pass over the data gives both its size and its CRC; the CRC only
+    // counts once the size has been found right.
     const std::uint32_t dataLength = block.header.dataLength();
     std::uint64_t readable = 0;
+    std::uint32_t crc = 0;
     for (;;) {
         const std::int32_t got = block.read(static_cast<std::uint32_t>(readable), buffer.data(), kCheckBufferBytes);
         if (got <= 0)
             break;
+        crc = packageCrc32(buffer.data(), static_cast<std::size_t>(got), crc);
         readable += static_cast<std::uint32_t>(got);
     }
     requireRuntime(readable == dataLength, "Block data size invalid.");
-
-    std::uint32_t crc = 0;
-    std::uint32_t total = 0;
-    while (total < dataLength) {
-        const std::int32_t got = block.read(total, buffer.data(), kCheckBufferBytes);
-        if (got <= 0)
-            break;
-        crc = packageCrc32(buffer.data(), static_cast<std::size_t>(got), crc);
-        total += static_cast<std::uint32_t>(got);
-    }
     requireRuntime(crc == block.header.dataCrc(), "Block data CRC invalid.");
 }
 

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+namespace fwup {
+
+// Resource paths shared by the window, the dialogs and the busy indicator.
+inline constexpr char kMainStyleSheetPath[] = ":/style_sheet.qss";
+inline constexpr char kBackgroundImagePath[] = ":/QYE-Updater-BG-50pct.png";
+// The placeholder in the main style sheet that stands for kBackgroundImagePath.
+inline constexpr char kBackgroundImagePlaceholder[] = "${background-image}";
+
+// The five font files of the main bundle: PT Sans (regular, italic, bold, bold
+// italic) and PT Mono.
+inline constexpr const char *kApplicationFontPaths[] = {
+    ":/PT_Sans-Web-Regular.ttf", ":/PT_Sans-Web-Italic.ttf", ":/PT_Sans-Web-Bold.ttf",
+    ":/PT_Sans-Web-BoldItalic.ttf", ":/PTM55FT.ttf",
+};
+
+// Registers the five fonts as application fonts; returns how many of them
+// loaded (a font that does not load is logged as a warning and skipped). Called
+// once, by the main window.
+int loadApplicationFonts();
+
+// sheet with every "${background-image}" (exact, case-sensitive) replaced by
+// backgroundImage.
+QString expandStyleSheet(QString sheet, const QString &backgroundImage);
+
+// The main style sheet, decoded as Latin-1, with the background picture filled
+// in; empty when the resource is missing (the window then stays unstyled).
+QString mainStyleSheet();
+
+} // namespace fwup

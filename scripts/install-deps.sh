@@ -10,6 +10,8 @@ packages=(
   libhidapi-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-paratype
+  # Run time: glyphs that PT Sans lacks, found by fontconfig's fallback.
+  fonts-noto-cjk fonts-dejavu-core
 )
 
 missing=()

@@ -1,28 +1,70 @@
 #include "ui/main_window.h"
 
+#include "ui/application_style.h"
+#include "ui/branding.h"
 #include "ui/custom_event_dispatcher.h"
+#include "ui_main_window.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QDebug>
 #include <QDir>
 #include <QEvent>
-#include <QFrame>
-#include <QHBoxLayout>
 #include <QIcon>
-#include <QLabel>
 #include <QMenu>
-#include <QStackedWidget>
 #include <QTimer>
-#include <QVBoxLayout>
 
 namespace fwup {
 namespace {
 
-// The window has a fixed size; its pages are laid out for it.
-constexpr int kWindowWidthPx = 960;
-constexpr int kWindowHeightPx = 600;
 constexpr int kLanguageFlagWidthPx = 36;
 constexpr int kLanguageFlagHeightPx = 24;
+
+// Pages of the window's stacked widget, in the form's order.
+enum Page : int {
+    kPagePleaseConnect = 0,
+    kPageMultiDetected = 1,
+    kPageIdentified = 2,
+    kPageDetectorUpToDate = 3,
+    kPageUpdatesAvailable = 4,
+    kPageDownloading = 7,
+    kPageExtracting = 8,
+    kPageInstalling = 9,
+    kPageInstallationComplete = 10,
+    kPageInstallationFailed = 11,
+};
+
+// The page that shows state, or -1 for a state that keeps the current page.
+int pageForState(FirmwareUpdateStateMachine::State state)
+{
+    using Machine = FirmwareUpdateStateMachine;
+    switch (state) {
+    case Machine::SEARCHING_FOR_DETECTOR:
+        return kPagePleaseConnect;
+    case Machine::MULTIPLE_DETECTORS_FOUND:
+        return kPageMultiDetected;
+    case Machine::SEARCHING_FOR_UPDATES:
+        return kPageIdentified;
+    case Machine::NO_UPDATES_AVAILABLE:
+        return kPageDetectorUpToDate;
+    case Machine::AWAIT_FIRMWARE_SELECTION:
+        return kPageUpdatesAvailable;
+    case Machine::DOWNLOADING_FIRMWARE:
+        return kPageDownloading;
+    case Machine::EXTRACTING_FIRMWARE:
+        return kPageExtracting;
+    case Machine::INSTALLING_FIRMWARE:
+    case Machine::CONTINUING_INCOMPLETE_UPDATE:
+        return kPageInstalling;
+    case Machine::SUCCEEDED:
+        return kPageInstallationComplete;
+    case Machine::FAILED:
+        return kPageInstallationFailed;
+    case Machine::IDLE:
+        break;
+    }
+    return -1;
+}
 
 } // namespace
 
@@ -39,77 +81,50 @@ struct MainWindow::Private
     QTimer tickTimer;
     std::vector<LanguageEntry> languages;
     bool screenshotMode = false;
-
-    // Widgets, owned by the window through their parents.
-    QFrame *root = nullptr;
-    QLabel *languageLabel = nullptr;
-    QStackedWidget *stackedWidget = nullptr;
-    QLabel *statusLabel = nullptr;
 };
 
 MainWindow::MainWindow(FirmwareUpdateStateMachine *stateMachine, FirmwareCatalog *catalog, QWidget *parent)
-    : QWidget(parent), d_(std::make_unique<Private>(stateMachine, catalog))
+    : QWidget(parent), ui_(std::make_unique<Ui_MainWindow>()), d_(std::make_unique<Private>(stateMachine, catalog))
 {
     d_->tickTimer.setInterval(kTickIntervalMs);
     connect(&d_->tickTimer, &QTimer::timeout, &d_->tickTimer, [machine = stateMachine] { machine->tick(); });
 
-    buildWidgets();
+    // The form and the style sheet name these fonts.
+    loadApplicationFonts();
+    ui_->setupUi(this);
+
+    // The style sheet colours the alternate rows but cannot switch them on.
+    ui_->restorePageComboBox->view()->setAlternatingRowColors(true);
+
+    ui_->languageLabel->hide();
+    ui_->languageLabel->setFixedSize(kLanguageFlagWidthPx, kLanguageFlagHeightPx);
+    ui_->languageLabel->setScaledContents(true);
 
     CustomEventDispatcher::instance()->registerReceiver(this, kDispatcherKey);
-    d_->languageLabel->installEventFilter(this);
+    ui_->languageLabel->installEventFilter(this);
 
     connect(stateMachine, &FirmwareUpdateStateMachine::stateChanged, this, &MainWindow::onStateChanged);
     stateMachine->start();
     d_->tickTimer.start();
+
+    // On the frame, not on the window: the sheet's background rule selects the
+    // frame, and the window's own dialogs keep their own sheets.
+    ui_->root->setStyleSheet(mainStyleSheet());
+    qDebug() << "Using" << currentBranding.key << "logo";
+    ui_->mainLogoLabel->setPixmap(QPixmap(QString::fromLatin1(currentBranding.logo)));
 }
 
 MainWindow::~MainWindow() = default;
 
-void MainWindow::buildWidgets()
-{
-    setObjectName(QStringLiteral("MainWindow"));
-    setFixedSize(kWindowWidthPx, kWindowHeightPx);
-
-    d_->root = new QFrame(this);
-    d_->root->setObjectName(QStringLiteral("root"));
-    auto *windowLayout = new QVBoxLayout(this);
-    windowLayout->setContentsMargins(0, 0, 0, 0);
-    windowLayout->addWidget(d_->root);
-
-    d_->languageLabel = new QLabel(d_->root);
-    d_->languageLabel->setObjectName(QStringLiteral("languageLabel"));
-    d_->languageLabel->setFixedSize(kLanguageFlagWidthPx, kLanguageFlagHeightPx);
-    d_->languageLabel->setScaledContents(true);
-    d_->languageLabel->hide();
-
-    d_->stackedWidget = new QStackedWidget(d_->root);
-    d_->stackedWidget->setObjectName(QStringLiteral("stackedWidget"));
-    auto *statusPage = new QWidget(d_->stackedWidget);
-    statusPage->setObjectName(QStringLiteral("pageStatus"));
-    d_->statusLabel = new QLabel(statusPage);
-    d_->statusLabel->setObjectName(QStringLiteral("statusLabel"));
-    d_->statusLabel->setAlignment(Qt::AlignCenter);
-    auto *statusLayout = new QVBoxLayout(statusPage);
-    statusLayout->addWidget(d_->statusLabel);
-    d_->stackedWidget->addWidget(statusPage);
-
-    auto *topRow = new QHBoxLayout;
-    topRow->addStretch();
-    topRow->addWidget(d_->languageLabel);
-    auto *rootLayout = new QVBoxLayout(d_->root);
-    rootLayout->addLayout(topRow);
-    rootLayout->addWidget(d_->stackedWidget, 1);
-}
-
 void MainWindow::addLanguage(const QString &code, const QString &nativeName, const QPixmap &flag)
 {
     d_->languages.push_back(LanguageEntry{flag, nativeName, code});
-    d_->languageLabel->show();
+    ui_->languageLabel->show();
 }
 
 void MainWindow::setLanguageFlag(const QPixmap &flag)
 {
-    d_->languageLabel->setPixmap(flag);
+    ui_->languageLabel->setPixmap(flag);
 }
 
 void MainWindow::setScreenshotMode(bool on)
@@ -129,7 +144,7 @@ const std::vector<MainWindow::LanguageEntry> &MainWindow::languages() const
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (d_ && watched == d_->languageLabel && event->type() == QEvent::MouseButtonPress) {
+    if (ui_ && watched == ui_->languageLabel && event->type() == QEvent::MouseButtonPress) {
         showLanguageMenu();
         return true;
     }
@@ -139,8 +154,10 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 void MainWindow::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange)
-        showPageForState(d_->stateMachine->state(), false);
+    if (event->type() != QEvent::LanguageChange)
+        return;
+    ui_->retranslateUi(this);
+    showPageForState(d_->stateMachine->state(), false);
 }
 
 void MainWindow::onStateChanged(FirmwareUpdateStateMachine::State state)
@@ -151,28 +168,27 @@ void MainWindow::onStateChanged(FirmwareUpdateStateMachine::State state)
 
 void MainWindow::showPageForState(FirmwareUpdateStateMachine::State state, bool /*reset*/)
 {
-    if (state == FirmwareUpdateStateMachine::IDLE)
-        return;
-    d_->statusLabel->setText(FirmwareUpdateStateMachine::stateDisplayName(state));
-    d_->stackedWidget->setCurrentIndex(0);
+    const int page = pageForState(state);
+    if (page >= 0)
+        ui_->stackedWidget->setCurrentIndex(page);
 }
 
 void MainWindow::showLanguageMenu()
 {
     // Parented to the root frame so that the window's style sheet reaches it.
-    QMenu menu(d_->root);
+    QMenu menu(ui_->root);
     for (const LanguageEntry &entry : d_->languages) {
         QAction *action = menu.addAction(QIcon(entry.flag), entry.nativeName);
         action->setData(entry.code);
     }
-    const QPoint topRight = d_->languageLabel->mapToGlobal(QPoint(d_->languageLabel->width(), 0));
+    const QPoint topRight = ui_->languageLabel->mapToGlobal(QPoint(ui_->languageLabel->width(), 0));
     if (const QAction *chosen = menu.exec(topRight))
         emit languageChangeRequested(chosen->data().toString());
 }
 
 void saveScreenshots(const char *langCode, MainWindow *window)
 {
-    QStackedWidget *pages = window->d_->stackedWidget;
+    QStackedWidget *pages = window->ui_->stackedWidget;
     const int count = pages->count();
     for (int page = 0; page < count; ++page) {
         pages->setCurrentIndex(page);

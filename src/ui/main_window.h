@@ -10,6 +10,7 @@
 #include <vector>
 
 class QEvent;
+class Ui_MainWindow;
 
 namespace fwup {
 
@@ -68,11 +69,11 @@ protected:
 private:
     struct Private;
 
-    void buildWidgets();
     void onStateChanged(FirmwareUpdateStateMachine::State state);
     void showPageForState(FirmwareUpdateStateMachine::State state, bool reset);
     void showLanguageMenu();
 
+    std::unique_ptr<Ui_MainWindow> ui_;
     std::unique_ptr<Private> d_;
 
     friend void saveScreenshots(const char *langCode, MainWindow *window);

@@ -1,10 +1,6 @@
 #include "ui/main_window.h"
 
-#include "app/firmware_update_state_machine.h"
-#include "core/global_registry.h"
-#include "device/detector_identifier.h"
-#include "device/detector_locator.h"
-#include "firmware/firmware_catalog.h"
+#include "main_window_fixture.h"
 #include "ui/custom_event_dispatcher.h"
 
 #include <QApplication>
@@ -13,6 +9,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -22,17 +19,6 @@
 namespace fwup {
 namespace {
 
-// A catalog with nothing in it; the window only hands it on.
-class EmptyCatalog : public FirmwareCatalog
-{
-public:
-    bool addOrUpdateFirmware(const IFirmwareCatalogFile &) override { return false; }
-    std::vector<std::unique_ptr<const IFirmwareCatalogFile>> findFirmware(const ISystemIdentity &) const override
-    {
-        return {};
-    }
-};
-
 QPixmap solidFlag(Qt::GlobalColor colour)
 {
     QPixmap flag(48, 32);
@@ -40,37 +26,20 @@ QPixmap solidFlag(Qt::GlobalColor colour)
     return flag;
 }
 
-// A window on a machine whose locator and identifier registries are empty, so
-// its first tick fails the search with "System Error".
-class MainWindowTest : public ::testing::Test
-{
-protected:
-    GlobalRegistrySnapshot<DetectorLocator> locators;
-    GlobalRegistrySnapshot<DetectorIdentifier> identifiers;
-    EmptyCatalog catalog;
-    FirmwareUpdateStateMachine machine{&catalog};
-    std::unique_ptr<MainWindow> window;
-
-    void SetUp() override
-    {
-        globalRegistry<DetectorLocator>().clear();
-        globalRegistry<DetectorIdentifier>().clear();
-        window = std::make_unique<MainWindow>(&machine, &catalog);
-    }
-
-    QLabel *label(const char *name) const { return window->findChild<QLabel *>(QLatin1String(name)); }
-};
+using test::MainWindowTest;
 
 TEST_F(MainWindowTest, StartsTheMachineAndTicksIt)
 {
+    auto *pages = child<QStackedWidget>("stackedWidget");
+    ASSERT_NE(pages, nullptr);
     EXPECT_EQ(machine.state(), FirmwareUpdateStateMachine::SEARCHING_FOR_DETECTOR);
-    EXPECT_EQ(label("statusLabel")->text(), QStringLiteral("Searching For Detector"));
+    EXPECT_EQ(pages->currentWidget()->objectName(), QStringLiteral("pagePleaseConnect"));
 
     // The only wait on the clock: one tick of the window's own timer.
     QSignalSpy changes(&machine, &FirmwareUpdateStateMachine::stateChanged);
     ASSERT_TRUE(changes.wait(10 * MainWindow::kTickIntervalMs));
     EXPECT_EQ(machine.state(), FirmwareUpdateStateMachine::FAILED);
-    EXPECT_EQ(label("statusLabel")->text(), QStringLiteral("Failed"));
+    EXPECT_EQ(pages->currentWidget()->objectName(), QStringLiteral("pageInstallationFailed"));
 }
 
 TEST_F(MainWindowTest, ReceivesEveryEventUnderKeyOneWhileItLives)
@@ -142,6 +111,9 @@ TEST_F(MainWindowTest, ScreenshotsNameEveryPageWithTwoDigits)
     ASSERT_TRUE(picture.exists());
     const QImage image(picture.filePath());
     EXPECT_EQ(image.size(), window->size());
+    // One picture per page of the form, the last one numbered 11.
+    EXPECT_TRUE(QFileInfo::exists(folder.path() + QStringLiteral("/quu_de_11.png")));
+    EXPECT_FALSE(QFileInfo::exists(folder.path() + QStringLiteral("/quu_de_12.png")));
 }
 
 } // namespace

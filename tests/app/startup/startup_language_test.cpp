@@ -14,6 +14,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QSettings>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTranslator>
 
@@ -161,9 +162,19 @@ TEST_F(TranslationLoadingTest, ScreenshotCycleShootsEveryLanguageInTableOrderOnc
     const QString previous = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(folder.path()));
 
+    // One picture per page of the window.
+    const auto *pages = window.findChild<QStackedWidget *>(QStringLiteral("stackedWidget"));
+    ASSERT_NE(pages, nullptr);
+    const auto picturesOf = [pages](const char *code) {
+        QStringList names;
+        for (int page = 0; page < pages->count(); ++page)
+            names << QStringLiteral("quu_%1_%2.png").arg(QString::fromLatin1(code)).arg(page, 2, 10, QLatin1Char('0'));
+        return names;
+    };
+
     takeMarketingScreenshots(&window, &translator, 0);
     // One language per pass of the event loop: after the first call only "en".
-    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("quu_en_00.png")});
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files, QDir::Name), picturesOf("en"));
     // Zero-delay steps: each pass of the event loop runs the next one.
     const QString last = folder.path() + QStringLiteral("/quu_zh_00.png");
     for (std::size_t pass = 0; pass < 2 * kTranslations.size() && !QFile::exists(last); ++pass)
@@ -172,7 +183,7 @@ TEST_F(TranslationLoadingTest, ScreenshotCycleShootsEveryLanguageInTableOrderOnc
 
     QStringList expected;
     for (const Translation &translation : kTranslations)
-        expected << QStringLiteral("quu_%1_00.png").arg(QString::fromLatin1(translation.code));
+        expected << picturesOf(translation.code);
     expected.sort();
     QDir pictures(folder.path());
     EXPECT_EQ(pictures.entryList(QDir::Files, QDir::Name), expected);

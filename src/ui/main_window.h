@@ -73,6 +73,8 @@ private:
     void showPageForState(FirmwareUpdateStateMachine::State state, bool reset);
     void showLanguageMenu();
 
+    // The widgets of the window's form (main_window.ui), reached by their
+    // object names; the widgets themselves belong to the window.
     std::unique_ptr<Ui_MainWindow> ui_;
     std::unique_ptr<Private> d_;
 

@@ -38,17 +38,12 @@ std::optional<ToskarComponentIdentifier::Result> ToskarComponentIdentifier::iden
         return std::nullopt;
     }
 
-    connection->addPortal(controlCentre_);
     qDebug() << "Starting Identification";
+    // Nothing arrives before the first pump, so starting before the session
+    // attaches the control centre changes nothing. The exchanges' and the
+    // login's time-outs end every path, so the session has no deadline.
     start();
-    // The exchanges' and the login's time-outs end every path, so the wait has
-    // no limit of its own. hidapi input raises no Qt event: the short timer
-    // paces the pumps instead of a busy loop.
-    while (state_ == State::RUNNING) {
-        paceDeviceWait(pumpIntervalMs_);
-        connection->pump();
-    }
-    connection->removePortal(controlCentre_);
+    runPolledDeviceSession(*connection, controlCentre_, pumpIntervalMs_, [this] { return state_ == State::RUNNING; });
 
     if (state_ != State::SUCCEEDED)
         return std::nullopt;

@@ -4,6 +4,8 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace fwup {
 
 void paceDeviceWait(int intervalMs)
@@ -23,17 +25,35 @@ void paceDeviceWait(int intervalMs)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
-void runPolledDeviceSession(CorbleConnection &connection, const std::shared_ptr<qysw::corble::ControlCentre> &centre,
-                            int pumpIntervalMs, const std::function<bool()> &isBusy,
-                            const std::function<void()> &poll)
+AttachedControlCentre::AttachedControlCentre(CorbleConnection &connection,
+                                             std::shared_ptr<qysw::corble::ControlCentre> centre)
+    : connection_(connection)
+    , centre_(std::move(centre))
 {
-    connection.addPortal(centre);
+    connection_.addPortal(centre_);
+}
+
+AttachedControlCentre::~AttachedControlCentre()
+{
+    connection_.removePortal(centre_);
+}
+
+bool runPolledDeviceSession(CorbleConnection &connection, const std::shared_ptr<qysw::corble::ControlCentre> &centre,
+                            int pumpIntervalMs, const std::function<bool()> &isBusy,
+                            const std::function<void()> &poll, const QDeadlineTimer &deadline)
+{
+    const AttachedControlCentre attached(connection, centre);
+    const int sliceMs = std::clamp(pumpIntervalMs, 0, kMaxDeviceWaitSliceMs);
     while (isBusy()) {
-        paceDeviceWait(pumpIntervalMs);
-        poll();
+        if (deadline.hasExpired())
+            return false;
+        const qint64 remainingMs = deadline.remainingTime();
+        paceDeviceWait(remainingMs < 0 ? sliceMs : static_cast<int>(std::min<qint64>(sliceMs, remainingMs)));
+        if (poll)
+            poll();
         connection.pump();
     }
-    connection.removePortal(centre);
+    return true;
 }
 
 QString polledSessionStateName(int state, std::initializer_list<const char *> names)

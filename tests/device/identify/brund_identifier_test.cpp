@@ -26,6 +26,7 @@ using quu::test::BrundPasswordsInstalled;
 using quu::test::HidSimulator;
 using quu::test::LogCapture;
 using Accessory = quu::test::SimulatedBrundAccessory;
+using quu::test::MessageId;
 using Answer = Accessory::Answer;
 
 constexpr const char *kSerialText = "0123456789abcdef1032547698badcfe";
@@ -114,9 +115,9 @@ TEST_F(BrundIdentifierTest, AnOperatorAlreadyLoggedInSkipsSessionAndProof)
 {
     accessory->setOperatorLoggedIn(true);
     ASSERT_TRUE(identify());
-    EXPECT_EQ(accessory->requestCount(Accessory::kUserLoginStatusId), 1);
-    EXPECT_EQ(accessory->requestCount(Accessory::kUserLoginSessionId), 0);
-    EXPECT_EQ(accessory->requestCount(Accessory::kUserLoginId), 0);
+    EXPECT_EQ(accessory->requestCount(MessageId::USER_LOGIN_STATUS), 1);
+    EXPECT_EQ(accessory->requestCount(MessageId::USER_LOGIN_SESSION), 0);
+    EXPECT_EQ(accessory->requestCount(MessageId::USER_LOGIN), 0);
 }
 
 TEST_F(BrundIdentifierTest, ValidityJudgedOnlyFromACompleteCheck)
@@ -131,7 +132,7 @@ TEST_F(BrundIdentifierTest, ValidityJudgedOnlyFromACompleteCheck)
     identity = identify();
     ASSERT_TRUE(identity);
     EXPECT_EQ(identity->upgradeableComponentsValid(), std::nullopt);
-    EXPECT_EQ(accessory->requestCount(Accessory::kComponentValidityId), 1 + 45);
+    EXPECT_EQ(accessory->requestCount(MessageId::COMPONENT_VALIDITY), 1 + 45);
 }
 
 struct FailureCase
@@ -152,7 +153,7 @@ TEST_P(BrundIdentifierFailureTest, GivesNoIdentityAndNoRecord)
     EXPECT_FALSE(QFile::exists(indexPath));
 }
 
-std::function<void(Accessory &)> refuse(std::uint16_t id)
+std::function<void(Accessory &)> refuse(MessageId id)
 {
     return [id](Accessory &a) { a.script(id, Answer::ERROR, -1, 8); };
 }
@@ -161,30 +162,30 @@ INSTANTIATE_TEST_SUITE_P(
     Failures, BrundIdentifierFailureTest,
     ::testing::Values(
         FailureCase{"NoAnswerToTheProductType",
-                    [](Accessory &a) { a.script(Accessory::kProductTypeId, Answer::MISSING); }},
-        FailureCase{"AnotherProductType", [](Accessory &a) { a.setProductType(161); }},
-        FailureCase{"ErrorToProductType", refuse(Accessory::kProductTypeId)},
-        FailureCase{"ErrorToSoftwareVersion", refuse(Accessory::kSoftwareVersionId)},
-        FailureCase{"ErrorToHardwareRevision", refuse(Accessory::kHardwareVersionId)},
-        FailureCase{"ErrorToSerialNumber", refuse(Accessory::kSerialNumberId)},
-        FailureCase{"ErrorToProductModel", refuse(Accessory::kProductModelId)},
-        FailureCase{"ErrorToLoginStatus", refuse(Accessory::kUserLoginStatusId)},
-        FailureCase{"ErrorToSession", refuse(Accessory::kUserLoginSessionId)},
-        FailureCase{"ErrorToLogin", refuse(Accessory::kUserLoginId)},
-        FailureCase{"ErrorToValidity", refuse(Accessory::kComponentValidityId)},
+                    [](Accessory &a) { a.script(MessageId::PRODUCT_TYPE, Answer::MISSING); }},
+        FailureCase{"AnotherProductType", [](Accessory &a) { a.setProductType(quu::test::ProductType{161}); }},
+        FailureCase{"ErrorToProductType", refuse(MessageId::PRODUCT_TYPE)},
+        FailureCase{"ErrorToSoftwareVersion", refuse(MessageId::SOFTWARE_VERSION)},
+        FailureCase{"ErrorToHardwareRevision", refuse(MessageId::HARDWARE_VERSION)},
+        FailureCase{"ErrorToSerialNumber", refuse(MessageId::SERIAL_NUMBER)},
+        FailureCase{"ErrorToProductModel", refuse(MessageId::PRODUCT_MODEL)},
+        FailureCase{"ErrorToLoginStatus", refuse(MessageId::USER_LOGIN_STATUS)},
+        FailureCase{"ErrorToSession", refuse(MessageId::USER_LOGIN_SESSION)},
+        FailureCase{"ErrorToLogin", refuse(MessageId::USER_LOGIN)},
+        FailureCase{"ErrorToValidity", refuse(MessageId::COMPONENT_VALIDITY)},
         FailureCase{"WrongProof", [](Accessory &a) { a.setPassword(QByteArrayLiteral("TEST-ONLY-WRONGPW")); }},
         FailureCase{"WrongSessionIdInTheLoginReply", [](Accessory &a) { a.setWrongLoginSessionId(true); }},
         FailureCase{"ModelNotReadyOnEveryPoll", [](Accessory &a) { a.setModelNotReadyPolls(5); }},
         FailureCase{"UnknownModel", [](Accessory &a) { a.setModel(3); }},
         FailureCase{"MalformedSerialNumber",
-                    [](Accessory &a) { a.script(Accessory::kSerialNumberId, Answer::MALFORMED); }}),
+                    [](Accessory &a) { a.script(MessageId::SERIAL_NUMBER, Answer::MALFORMED); }}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(BrundIdentifierTest, AnotherProductTypeEndsAfterTheFirstAnswer)
 {
-    accessory->setProductType(161);
+    accessory->setProductType(quu::test::ProductType{161});
     EXPECT_FALSE(identify());
-    EXPECT_EQ(accessory->requestIds(), std::vector<std::uint16_t>{Accessory::kProductTypeId});
+    EXPECT_EQ(accessory->requestIds(), std::vector<MessageId>{MessageId::PRODUCT_TYPE});
 }
 
 TEST_F(BrundIdentifierTest, ALocationWithoutAConnectionGivesNothing)
@@ -246,7 +247,7 @@ TEST_F(BrundIdentifierTest, AnUnwritableIndexFileIsReportedAndTheIdentityStillRe
 // polling the device in a tight loop.
 TEST_F(BrundIdentifierTest, WaitingForASilentDeviceDoesNotSpin)
 {
-    accessory->script(Accessory::kProductTypeId, Answer::MISSING);
+    accessory->script(MessageId::PRODUCT_TYPE, Answer::MISSING);
     fwup::IdentificationTimings timings = quu::test::fastIdentificationTimings();
     timings.pumpIntervalMs = 5;
     timings.productType = fwup::ExchangeSettings{2, 100, 100}; // 200 ms of silence

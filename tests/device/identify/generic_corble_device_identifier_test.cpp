@@ -15,6 +15,7 @@ namespace {
 using quu::test::LogCapture;
 using quu::test::PacedSessionTest;
 using Accessory = quu::test::SimulatedBrundAccessory;
+using quu::test::MessageId;
 using Answer = Accessory::Answer;
 using fwup::CorbleDeviceIdentifier;
 using qysw::corble::ProductTypeId;
@@ -24,9 +25,9 @@ constexpr ProductTypeId kBrund = ProductTypeId::NORDIC_BLUETOOTH_LE_AUDIO_SINK;
 const QStringList kGiveUpWarning{QStringLiteral("Command retry exceeded, giving up")};
 
 // The requests of an identification that every question answered at once.
-const std::vector<std::uint16_t> kAllQuestions{Accessory::kProductTypeId, Accessory::kHardwareVersionId,
-                                               Accessory::kUserVerificationCodeId, Accessory::kSerialNumberId,
-                                               Accessory::kSoftwareVersionId};
+const std::vector<MessageId> kAllQuestions{MessageId::PRODUCT_TYPE, MessageId::HARDWARE_VERSION,
+                                               MessageId::USER_VERIFICATION_CODE, MessageId::SERIAL_NUMBER,
+                                               MessageId::SOFTWARE_VERSION};
 
 class GenericIdentifierTest : public PacedSessionTest
 {
@@ -80,7 +81,7 @@ TEST_F(GenericIdentifierTest, TheUserVerificationCodeIsNeverLogged)
 struct ErrorCase
 {
     const char *name;
-    std::uint16_t id;
+    MessageId id;
     std::uint8_t errorCode;
     // Whether the identification completes, and how often the refused
     // question was asked.
@@ -117,27 +118,27 @@ TEST_P(GenericIdentifierErrorTest, ErrorReplies)
     EXPECT_EQ(result->productType, kBrund);
     EXPECT_EQ(result->hardwareVersion, std::uint8_t{3});
     EXPECT_EQ(result->softwareVersion, fwup::Version(1, 4, 2));
-    EXPECT_EQ(result->serialNumber.has_value(), c.id != Accessory::kSerialNumberId);
-    EXPECT_EQ(result->userVerificationCode.has_value(), c.id != Accessory::kUserVerificationCodeId);
+    EXPECT_EQ(result->serialNumber.has_value(), c.id != MessageId::SERIAL_NUMBER);
+    EXPECT_EQ(result->userVerificationCode.has_value(), c.id != MessageId::USER_VERIFICATION_CODE);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Replies, GenericIdentifierErrorTest,
     ::testing::Values(
-        ErrorCase{"SerialNumberUnauthorised", Accessory::kSerialNumberId, 4, true, 1,
+        ErrorCase{"SerialNumberUnauthorised", MessageId::SERIAL_NUMBER, 4, true, 1,
                   "The current user does not have permission to request the serial number"},
-        ErrorCase{"UserVerificationCodeFailed", Accessory::kUserVerificationCodeId, 8, true, 1,
+        ErrorCase{"UserVerificationCodeFailed", MessageId::USER_VERIFICATION_CODE, 8, true, 1,
                   "Received error FAILED for user verification code"},
-        ErrorCase{"UserVerificationCodeBeyondTheErrorNames", Accessory::kUserVerificationCodeId, 11, true, 1,
+        ErrorCase{"UserVerificationCodeBeyondTheErrorNames", MessageId::USER_VERIFICATION_CODE, 11, true, 1,
                   "Received error ?INVALID_CORBLE_ERROR? for user verification code"},
-        ErrorCase{"SerialNumberFailed", Accessory::kSerialNumberId, 8, false, 4, nullptr},
-        ErrorCase{"HardwareVersionFailed", Accessory::kHardwareVersionId, 8, false, 4, nullptr},
-        ErrorCase{"ProductTypeUnauthorised", Accessory::kProductTypeId, 4, false, 4, nullptr}),
+        ErrorCase{"SerialNumberFailed", MessageId::SERIAL_NUMBER, 8, false, 4, nullptr},
+        ErrorCase{"HardwareVersionFailed", MessageId::HARDWARE_VERSION, 8, false, 4, nullptr},
+        ErrorCase{"ProductTypeUnauthorised", MessageId::PRODUCT_TYPE, 4, false, 4, nullptr}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(GenericIdentifierTest, TheUnauthorisedSerialNumberIsLoggedWithTheErrorName)
 {
-    accessory->script(Accessory::kSerialNumberId, Answer::ERROR, -1, 4);
+    accessory->script(MessageId::SERIAL_NUMBER, Answer::ERROR, -1, 4);
     LogCapture capture;
     ASSERT_TRUE(identify().has_value());
     EXPECT_TRUE(capture.contains(QStringLiteral("Received error UNAUTHORISED for serial number")));
@@ -145,12 +146,12 @@ TEST_F(GenericIdentifierTest, TheUnauthorisedSerialNumberIsLoggedWithTheErrorNam
 
 TEST_F(GenericIdentifierTest, ASilentDeviceIsAskedItsProductTypeFourTimesEachAfterAFullWait)
 {
-    accessory->script(Accessory::kProductTypeId, Answer::MISSING);
+    accessory->script(MessageId::PRODUCT_TYPE, Answer::MISSING);
     LogCapture capture;
     CorbleDeviceIdentifier identifier({kBrund}, kFastTimings);
     EXPECT_EQ(identifier.identify(*connection), std::nullopt);
     EXPECT_EQ(identifier.state(), CorbleDeviceIdentifier::ERROR);
-    expectBareGets(std::vector<std::uint16_t>(4, Accessory::kProductTypeId));
+    expectBareGets(std::vector<MessageId>(4, MessageId::PRODUCT_TYPE));
     expectRequestsAFullWaitApart();
     EXPECT_EQ(capture.warnings(), kGiveUpWarning);
 }
@@ -159,7 +160,7 @@ struct UnacceptedCase
 {
     const char *name;
     QList<ProductTypeId> accepted;
-    std::uint16_t reported;
+    quu::test::ProductType reported;
     const char *loggedName;
 };
 
@@ -176,7 +177,7 @@ TEST_P(GenericIdentifierUnacceptedTest, AnUnacceptedProductTypeEndsInErrorAfterF
     accessory->setProductType(c.reported);
     LogCapture capture;
     EXPECT_EQ(identify(c.accepted), std::nullopt);
-    expectBareGets(std::vector<std::uint16_t>(4, Accessory::kProductTypeId));
+    expectBareGets(std::vector<MessageId>(4, MessageId::PRODUCT_TYPE));
     EXPECT_EQ(capture.count(QStringLiteral("Received unexpected device product type ") + QLatin1String(c.loggedName)),
               4);
     EXPECT_EQ(capture.warnings(), kGiveUpWarning);
@@ -184,14 +185,14 @@ TEST_P(GenericIdentifierUnacceptedTest, AnUnacceptedProductTypeEndsInErrorAfterF
 
 INSTANTIATE_TEST_SUITE_P(
     ProductTypes, GenericIdentifierUnacceptedTest,
-    ::testing::Values(UnacceptedCase{"OtherProduct", {kBrund}, 161, "NORDIC_BLUETOOTH_LE_GATEWAY"},
-                      UnacceptedCase{"EmptyList", {}, 162, "NORDIC_BLUETOOTH_LE_AUDIO_SINK"},
-                      UnacceptedCase{"BeyondTheNameTable", {kBrund}, 200, "?INVALID_PRODUCT_TYPE_ID?"}),
+    ::testing::Values(UnacceptedCase{"OtherProduct", {kBrund}, quu::test::ProductType{161}, "NORDIC_BLUETOOTH_LE_GATEWAY"},
+                      UnacceptedCase{"EmptyList", {}, quu::test::ProductType{162}, "NORDIC_BLUETOOTH_LE_AUDIO_SINK"},
+                      UnacceptedCase{"BeyondTheNameTable", {kBrund}, quu::test::ProductType{200}, "?INVALID_PRODUCT_TYPE_ID?"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(GenericIdentifierTest, AnyTypeOfTheAcceptedListIsAccepted)
 {
-    accessory->setProductType(161);
+    accessory->setProductType(quu::test::ProductType{161});
     const auto result = identify({kBrund, ProductTypeId::NORDIC_BLUETOOTH_LE_GATEWAY});
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->productType, ProductTypeId::NORDIC_BLUETOOTH_LE_GATEWAY);
@@ -200,7 +201,7 @@ TEST_F(GenericIdentifierTest, AnyTypeOfTheAcceptedListIsAccepted)
 struct ResendCase
 {
     const char *name;
-    std::uint16_t id;
+    MessageId id;
     Answer answer;
 };
 
@@ -217,28 +218,28 @@ TEST_P(GenericIdentifierResendTest, OneUnansweredQuestionIsResentAlone)
     ASSERT_TRUE(result.has_value());
     EXPECT_TRUE(result->serialNumber && result->userVerificationCode && result->hardwareVersion
                 && result->softwareVersion);
-    std::vector<std::uint16_t> expected = kAllQuestions;
+    std::vector<MessageId> expected = kAllQuestions;
     expected.push_back(GetParam().id);
     expectBareGets(expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Questions, GenericIdentifierResendTest,
-    ::testing::Values(ResendCase{"HardwareVersionMissing", Accessory::kHardwareVersionId, Answer::MISSING},
-                      ResendCase{"UserVerificationCodeMissing", Accessory::kUserVerificationCodeId, Answer::MISSING},
-                      ResendCase{"SerialNumberLateBeyondTheWait", Accessory::kSerialNumberId, Answer::LATE},
-                      ResendCase{"SoftwareVersionMalformed", Accessory::kSoftwareVersionId, Answer::MALFORMED}),
+    ::testing::Values(ResendCase{"HardwareVersionMissing", MessageId::HARDWARE_VERSION, Answer::MISSING},
+                      ResendCase{"UserVerificationCodeMissing", MessageId::USER_VERIFICATION_CODE, Answer::MISSING},
+                      ResendCase{"SerialNumberLateBeyondTheWait", MessageId::SERIAL_NUMBER, Answer::LATE},
+                      ResendCase{"SoftwareVersionMalformed", MessageId::SOFTWARE_VERSION, Answer::MALFORMED}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // The product type answered only after the wait: the question is asked again
 // and the identification goes on from the answer to the resend.
 TEST_F(GenericIdentifierTest, AProductTypeAnsweredBeyondTheWaitIsAskedAgain)
 {
-    accessory->script(Accessory::kProductTypeId, Answer::LATE, 1, 8, quu::test::kLateAnswerDelayMs);
+    accessory->script(MessageId::PRODUCT_TYPE, Answer::LATE, 1, 8, quu::test::kLateAnswerDelayMs);
     const auto result = identify();
     ASSERT_TRUE(result.has_value());
-    std::vector<std::uint16_t> expected = kAllQuestions;
-    expected.insert(expected.begin(), Accessory::kProductTypeId);
+    std::vector<MessageId> expected = kAllQuestions;
+    expected.insert(expected.begin(), MessageId::PRODUCT_TYPE);
     expectBareGets(expected);
 }
 
@@ -258,12 +259,12 @@ class GenericIdentifierBudgetTest : public GenericIdentifierTest, public ::testi
 TEST_P(GenericIdentifierBudgetTest, TheRetriesAreSharedByBothWaits)
 {
     const BudgetCase &c = GetParam();
-    accessory->script(Accessory::kProductTypeId, Answer::MISSING, c.productTypeSilences);
-    accessory->script(Accessory::kSoftwareVersionId, Answer::MISSING, c.softwareVersionSilences);
+    accessory->script(MessageId::PRODUCT_TYPE, Answer::MISSING, c.productTypeSilences);
+    accessory->script(MessageId::SOFTWARE_VERSION, Answer::MISSING, c.softwareVersionSilences);
     LogCapture capture;
     EXPECT_EQ(identify().has_value(), c.completes);
-    EXPECT_EQ(accessory->requestCount(Accessory::kProductTypeId), c.productTypeSilences + 1);
-    EXPECT_EQ(accessory->requestCount(Accessory::kSoftwareVersionId),
+    EXPECT_EQ(accessory->requestCount(MessageId::PRODUCT_TYPE), c.productTypeSilences + 1);
+    EXPECT_EQ(accessory->requestCount(MessageId::SOFTWARE_VERSION),
               c.completes ? c.softwareVersionSilences + 1 : c.softwareVersionSilences);
     EXPECT_EQ(capture.warnings(), c.completes ? QStringList{} : kGiveUpWarning);
 }
@@ -283,15 +284,15 @@ TEST_F(GenericIdentifierTest, AnIdentificationKeepsNothingOfTheOneBefore)
     ASSERT_TRUE(first.has_value());
     ASSERT_TRUE(first->userVerificationCode.has_value());
 
-    accessory->script(Accessory::kUserVerificationCodeId, Answer::ERROR, 1);
+    accessory->script(MessageId::USER_VERIFICATION_CODE, Answer::ERROR, 1);
     const auto second = identifier.identify(*connection);
     ASSERT_TRUE(second.has_value());
     EXPECT_EQ(second->userVerificationCode, std::nullopt);
     EXPECT_EQ(second->serialNumber, first->serialNumber);
 
-    accessory->setProductType(161);
+    accessory->setProductType(quu::test::ProductType{161});
     EXPECT_EQ(identifier.identify(*connection), std::nullopt);
-    accessory->setProductType(162);
+    accessory->setProductType(quu::test::ProductType{162});
     accessory->clearRequests();
     const auto fourth = identifier.identify(*connection);
     ASSERT_TRUE(fourth.has_value());

@@ -16,6 +16,7 @@ namespace {
 using quu::test::AccessoryTest;
 using quu::test::BrundPasswordsInstalled;
 using Accessory = quu::test::SimulatedBrundAccessory;
+using quu::test::MessageId;
 using Answer = Accessory::Answer;
 using Details = fwup::ToskarCorbleApplicationInquirer::ApplicationDetails;
 
@@ -81,10 +82,10 @@ TEST_F(InquirerTest, AsksEveryQuestionInOrderWithTheLoginBeforeTheValidity)
     EXPECT_EQ(details->validFlags, 0b111u);
     EXPECT_EQ(details->validMask, 0b101u);
     EXPECT_EQ(accessory->requestIds(),
-              (std::vector<std::uint16_t>{Accessory::kSoftwareVersionId, Accessory::kHardwareVersionId,
-                                          Accessory::kSerialNumberId, Accessory::kProductModelId,
-                                          Accessory::kUserLoginStatusId, Accessory::kUserLoginSessionId,
-                                          Accessory::kUserLoginId, Accessory::kComponentValidityId}));
+              (std::vector<MessageId>{MessageId::SOFTWARE_VERSION, MessageId::HARDWARE_VERSION,
+                                          MessageId::SERIAL_NUMBER, MessageId::PRODUCT_MODEL,
+                                          MessageId::USER_LOGIN_STATUS, MessageId::USER_LOGIN_SESSION,
+                                          MessageId::USER_LOGIN, MessageId::COMPONENT_VALIDITY}));
 }
 
 TEST_F(InquirerTest, AValidityCheckIncompleteOnEveryPollIsNoFailure)
@@ -93,7 +94,7 @@ TEST_F(InquirerTest, AValidityCheckIncompleteOnEveryPollIsNoFailure)
     inquire();
     ASSERT_EQ(successes, 1);
     EXPECT_FALSE(details->validityComplete);
-    EXPECT_EQ(accessory->requestCount(Accessory::kComponentValidityId), 45);
+    EXPECT_EQ(accessory->requestCount(MessageId::COMPONENT_VALIDITY), 45);
 }
 
 struct FailureCase
@@ -101,7 +102,7 @@ struct FailureCase
     const char *name;
     std::function<void(Accessory &)> setUp;
     // Asked no more once the inquiry has failed.
-    std::vector<std::uint16_t> notAsked;
+    std::vector<MessageId> notAsked;
 };
 
 class InquirerFailureTest : public InquirerTest, public ::testing::WithParamInterface<FailureCase>
@@ -114,7 +115,7 @@ TEST_P(InquirerFailureTest, EndsWithOneFailure)
     inquire();
     EXPECT_EQ(successes, 0);
     EXPECT_EQ(failures, 1);
-    for (const std::uint16_t id : GetParam().notAsked)
+    for (const MessageId id : GetParam().notAsked)
         EXPECT_EQ(accessory->requestCount(id), 0) << "id " << id;
 }
 
@@ -122,42 +123,42 @@ INSTANTIATE_TEST_SUITE_P(
     Failures, InquirerFailureTest,
     ::testing::Values(
         FailureCase{"SoftwareVersionRefused",
-                    [](Accessory &a) { a.script(Accessory::kSoftwareVersionId, Answer::ERROR); },
-                    {Accessory::kHardwareVersionId}},
-        FailureCase{"SerialNumberMissing", [](Accessory &a) { a.script(Accessory::kSerialNumberId, Answer::MISSING); },
-                    {Accessory::kProductModelId}},
+                    [](Accessory &a) { a.script(MessageId::SOFTWARE_VERSION, Answer::ERROR); },
+                    {MessageId::HARDWARE_VERSION}},
+        FailureCase{"SerialNumberMissing", [](Accessory &a) { a.script(MessageId::SERIAL_NUMBER, Answer::MISSING); },
+                    {MessageId::PRODUCT_MODEL}},
         FailureCase{"ModelNeverReady", [](Accessory &a) { a.setModelNotReadyPolls(5); },
-                    {Accessory::kUserLoginStatusId, Accessory::kComponentValidityId}},
+                    {MessageId::USER_LOGIN_STATUS, MessageId::COMPONENT_VALIDITY}},
         FailureCase{"ModelInvalid", [](Accessory &a) { a.setModel(255); },
-                    {Accessory::kUserLoginStatusId, Accessory::kComponentValidityId}},
+                    {MessageId::USER_LOGIN_STATUS, MessageId::COMPONENT_VALIDITY}},
         FailureCase{"ModelWithoutPassword", [](Accessory &a) { a.setModel(3); },
-                    {Accessory::kUserLoginStatusId, Accessory::kComponentValidityId}},
+                    {MessageId::USER_LOGIN_STATUS, MessageId::COMPONENT_VALIDITY}},
         FailureCase{"LoginRefused", [](Accessory &a) { a.setPassword(QByteArrayLiteral("TEST-ONLY-WRONGPW")); },
-                    {Accessory::kComponentValidityId}},
-        FailureCase{"ValidityRefused", [](Accessory &a) { a.script(Accessory::kComponentValidityId, Answer::ERROR); },
+                    {MessageId::COMPONENT_VALIDITY}},
+        FailureCase{"ValidityRefused", [](Accessory &a) { a.script(MessageId::COMPONENT_VALIDITY, Answer::ERROR); },
                     {}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(InquirerTest, AbortWhileTheSerialNumberIsOutstandingCallsNothing)
 {
-    accessory->script(Accessory::kSerialNumberId, Answer::LATE, 1, 0, 20);
+    accessory->script(MessageId::SERIAL_NUMBER, Answer::LATE, 1, 0, 20);
     start();
-    ASSERT_TRUE(pumpUntil([&] { return accessory->requestCount(Accessory::kSerialNumberId) == 1; }));
+    ASSERT_TRUE(pumpUntil([&] { return accessory->requestCount(MessageId::SERIAL_NUMBER) == 1; }));
     inquirer->abort();
     pumpFor(80);
     EXPECT_EQ(successes + failures, 0);
-    EXPECT_EQ(accessory->requestCount(Accessory::kProductModelId), 0);
+    EXPECT_EQ(accessory->requestCount(MessageId::PRODUCT_MODEL), 0);
 }
 
 TEST_F(InquirerTest, AbortDuringTheLoginKeepsTheValidityUnasked)
 {
     start();
-    ASSERT_TRUE(pumpUntil([&] { return accessory->requestCount(Accessory::kUserLoginStatusId) == 1; }));
+    ASSERT_TRUE(pumpUntil([&] { return accessory->requestCount(MessageId::USER_LOGIN_STATUS) == 1; }));
     inquirer->abort();
     ASSERT_TRUE(pumpUntil([&] { return accessory->operatorLoggedIn(); }));
     pumpFor(50);
     EXPECT_EQ(successes + failures, 0);
-    EXPECT_EQ(accessory->requestCount(Accessory::kComponentValidityId), 0);
+    EXPECT_EQ(accessory->requestCount(MessageId::COMPONENT_VALIDITY), 0);
 }
 
 TEST_F(InquirerTest, AStartWhileRunningFailsOnlyTheNewCaller)
@@ -177,7 +178,7 @@ TEST_F(InquirerTest, ANewStartResetsTheDetailsOfTheLastInquiry)
 {
     inquire();
     ASSERT_EQ(successes, 1);
-    accessory->script(Accessory::kSoftwareVersionId, Answer::MISSING);
+    accessory->script(MessageId::SOFTWARE_VERSION, Answer::MISSING);
     start();
     EXPECT_EQ(inquirer->details().serialNumber, QString());
     EXPECT_EQ(inquirer->details().productModel, 0);

@@ -13,6 +13,7 @@ namespace {
 using quu::test::AccessoryTest;
 using quu::test::LogCapture;
 using Accessory = quu::test::SimulatedBrundAccessory;
+using quu::test::MessageId;
 using Answer = Accessory::Answer;
 
 constexpr auto kBrund = qysw::corble::ProductTypeId::NORDIC_BLUETOOTH_LE_AUDIO_SINK;
@@ -59,10 +60,10 @@ TEST_F(DeviceLoginWrapperTest, LogsIn)
 // retry can succeed.
 TEST_F(DeviceLoginWrapperTest, ARetryAfterARefusedLoginUsesTheSamePassword)
 {
-    accessory->script(Accessory::kUserLoginId, Answer::ERROR, 1, 4);
+    accessory->script(MessageId::USER_LOGIN, Answer::ERROR, 1, 4);
     fwup::CorbleDeviceLoginAgent wrapper(timings);
     EXPECT_TRUE(wrapper.login(*connection, kBrund));
-    EXPECT_EQ(accessory->requestCount(Accessory::kUserLoginId), 2);
+    EXPECT_EQ(accessory->requestCount(MessageId::USER_LOGIN), 2);
     EXPECT_TRUE(accessory->operatorLoggedIn());
 }
 
@@ -73,7 +74,7 @@ TEST_F(DeviceLoginWrapperTest, GivesUpAfterFourRefusedAttempts)
     fwup::CorbleDeviceLoginAgent wrapper(timings);
     EXPECT_FALSE(wrapper.login(*connection, kBrund));
     EXPECT_EQ(wrapper.state(), fwup::CorbleDeviceLoginAgent::ERROR);
-    EXPECT_EQ(accessory->requestCount(Accessory::kUserLoginId), 4);
+    EXPECT_EQ(accessory->requestCount(MessageId::USER_LOGIN), 4);
     EXPECT_EQ(capture.warnings(), QStringList{QStringLiteral("Login retry exceeded, giving up")});
 }
 

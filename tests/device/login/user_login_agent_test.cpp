@@ -21,6 +21,7 @@ using quu::test::kFastLogin;
 using quu::test::LogCapture;
 using quu::test::runEventsUntil;
 using Accessory = quu::test::SimulatedBrundAccessory;
+using quu::test::MessageId;
 using Answer = Accessory::Answer;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -196,15 +197,15 @@ TEST_F(OperatorLoginTest, LogsInWithTheModelsPassword)
     EXPECT_EQ(login(2), std::make_pair(1, 0));
     EXPECT_TRUE(accessory->operatorLoggedIn());
     EXPECT_EQ(accessory->requestIds(),
-              (std::vector<std::uint16_t>{Accessory::kUserLoginStatusId, Accessory::kUserLoginSessionId,
-                                          Accessory::kUserLoginId}));
+              (std::vector<MessageId>{MessageId::USER_LOGIN_STATUS, MessageId::USER_LOGIN_SESSION,
+                                          MessageId::USER_LOGIN}));
 }
 
 TEST_F(OperatorLoginTest, AnOperatorAlreadyLoggedInNeedsOneRoundTrip)
 {
     accessory->setOperatorLoggedIn(true);
     EXPECT_EQ(login(2), std::make_pair(1, 0));
-    EXPECT_EQ(accessory->requestIds(), std::vector<std::uint16_t>{Accessory::kUserLoginStatusId});
+    EXPECT_EQ(accessory->requestIds(), std::vector<MessageId>{MessageId::USER_LOGIN_STATUS});
 }
 
 TEST_F(OperatorLoginTest, TheOtherModelsPasswordIsRefused)
@@ -212,30 +213,30 @@ TEST_F(OperatorLoginTest, TheOtherModelsPasswordIsRefused)
     accessory->setModel(1);
     EXPECT_EQ(login(2), std::make_pair(0, 1));
     EXPECT_FALSE(accessory->operatorLoggedIn());
-    EXPECT_EQ(accessory->requestCount(Accessory::kUserLoginId), 1);
+    EXPECT_EQ(accessory->requestCount(MessageId::USER_LOGIN), 1);
 }
 
 TEST_F(OperatorLoginTest, AnotherHashAlgorithmEndsTheLoginAfterTheStatus)
 {
     accessory->setHashAlgorithm(2);
     EXPECT_EQ(login(2), std::make_pair(0, 1));
-    EXPECT_EQ(accessory->requestIds(), std::vector<std::uint16_t>{Accessory::kUserLoginStatusId});
+    EXPECT_EQ(accessory->requestIds(), std::vector<MessageId>{MessageId::USER_LOGIN_STATUS});
 }
 
 TEST_F(OperatorLoginTest, AnErrorToTheSessionEndsTheLogin)
 {
-    accessory->script(Accessory::kUserLoginSessionId, Answer::ERROR, 1, 4);
+    accessory->script(MessageId::USER_LOGIN_SESSION, Answer::ERROR, 1, 4);
     EXPECT_EQ(login(2), std::make_pair(0, 1));
-    EXPECT_EQ(accessory->requestCount(Accessory::kUserLoginSessionId), 1);
+    EXPECT_EQ(accessory->requestCount(MessageId::USER_LOGIN_SESSION), 1);
 }
 
 // Ten silent waits for the same reply end the login with a warning.
 TEST_F(OperatorLoginTest, ASilentDeviceGetsTenRequestsThenTheLoginFails)
 {
-    accessory->script(Accessory::kUserLoginSessionId, Answer::MISSING);
+    accessory->script(MessageId::USER_LOGIN_SESSION, Answer::MISSING);
     LogCapture capture;
     EXPECT_EQ(login(2), std::make_pair(0, 1));
-    EXPECT_EQ(accessory->requestCount(Accessory::kUserLoginSessionId), 10);
+    EXPECT_EQ(accessory->requestCount(MessageId::USER_LOGIN_SESSION), 10);
     EXPECT_EQ(capture.warnings(), QStringList{QStringLiteral("Command retry exceeded, giving up")});
 }
 
@@ -245,10 +246,10 @@ TEST_F(OperatorLoginTest, LoginRepliesForAnotherSessionAreIgnoredUntilTheTriesRu
 {
     accessory->setWrongLoginSessionId(true);
     EXPECT_EQ(login(2), std::make_pair(0, 1));
-    EXPECT_EQ(accessory->requestCount(Accessory::kUserLoginId), 10);
+    EXPECT_EQ(accessory->requestCount(MessageId::USER_LOGIN), 10);
     std::vector<Bytes> proofs;
     for (const auto &request : accessory->requests()) {
-        if (request.id == Accessory::kUserLoginId)
+        if (request.id == MessageId::USER_LOGIN)
             proofs.push_back(request.body);
     }
     EXPECT_EQ(std::count(proofs.begin(), proofs.end(), proofs.front()), 10);
@@ -256,11 +257,11 @@ TEST_F(OperatorLoginTest, LoginRepliesForAnotherSessionAreIgnoredUntilTheTriesRu
 
 TEST_F(OperatorLoginTest, TheStatusTriesStartAgainAfterAReply)
 {
-    accessory->script(Accessory::kUserLoginStatusId, Answer::MISSING, 3);
-    accessory->script(Accessory::kUserLoginSessionId, Answer::MISSING, 9);
+    accessory->script(MessageId::USER_LOGIN_STATUS, Answer::MISSING, 3);
+    accessory->script(MessageId::USER_LOGIN_SESSION, Answer::MISSING, 9);
     EXPECT_EQ(login(2), std::make_pair(1, 0));
-    EXPECT_EQ(accessory->requestCount(Accessory::kUserLoginStatusId), 4);
-    EXPECT_EQ(accessory->requestCount(Accessory::kUserLoginSessionId), 10);
+    EXPECT_EQ(accessory->requestCount(MessageId::USER_LOGIN_STATUS), 4);
+    EXPECT_EQ(accessory->requestCount(MessageId::USER_LOGIN_SESSION), 10);
 }
 
 struct NoPasswordCase

@@ -16,6 +16,7 @@ using quu::test::kFastExchange;
 using quu::test::LogCapture;
 using Answer = quu::test::SimulatedBrundAccessory::Answer;
 using Accessory = quu::test::SimulatedBrundAccessory;
+using quu::test::MessageId;
 
 class DeviceInfoGettersTest : public AccessoryTest
 {
@@ -72,7 +73,7 @@ class OneShotFailureTest : public DeviceInfoGettersTest, public ::testing::WithP
 // timing out after every send.
 TEST_P(OneShotFailureTest, EndsWithOneFailure)
 {
-    accessory->script(Accessory::kSoftwareVersionId, GetParam().answer);
+    accessory->script(MessageId::SOFTWARE_VERSION, GetParam().answer);
     fwup::SoftwareVersionGetter getter(centre, kFastExchange);
     int versions = 0;
     int failures = 0;
@@ -82,7 +83,7 @@ TEST_P(OneShotFailureTest, EndsWithOneFailure)
     pumpFor(60);
     EXPECT_EQ(failures, 1);
     EXPECT_EQ(versions, 0);
-    EXPECT_EQ(accessory->requestCount(Accessory::kSoftwareVersionId), GetParam().expectedRequests);
+    EXPECT_EQ(accessory->requestCount(MessageId::SOFTWARE_VERSION), GetParam().expectedRequests);
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, OneShotFailureTest,
@@ -94,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, OneShotFailureTest,
 TEST_F(DeviceInfoGettersTest, ALateAnswerToTheFirstSendIsTakenAfterTheResend)
 {
     // Resent at 30 ms, answered at 60 ms, long before the resend times out.
-    accessory->script(Accessory::kHardwareVersionId, Answer::LATE, 1, 0, 60);
+    accessory->script(MessageId::HARDWARE_VERSION, Answer::LATE, 1, 0, 60);
     fwup::HardwareRevisionGetter getter(centre, fwup::ExchangeSettings{3, 30, 1000});
     int revisions = 0;
     int failures = 0;
@@ -104,12 +105,12 @@ TEST_F(DeviceInfoGettersTest, ALateAnswerToTheFirstSendIsTakenAfterTheResend)
     pumpFor(60);
     EXPECT_EQ(revisions, 1);
     EXPECT_EQ(failures, 0);
-    EXPECT_EQ(accessory->requestCount(Accessory::kHardwareVersionId), 2);
+    EXPECT_EQ(accessory->requestCount(MessageId::HARDWARE_VERSION), 2);
 }
 
 TEST_F(DeviceInfoGettersTest, AbortOfAnOutstandingOneShotFailsInsideAbortAndIgnoresTheLateReply)
 {
-    accessory->script(Accessory::kSerialNumberId, Answer::LATE, 1, 0, 30);
+    accessory->script(MessageId::SERIAL_NUMBER, Answer::LATE, 1, 0, 30);
     fwup::SerialNumberGetter getter(centre, kFastExchange);
     int serials = 0;
     int failures = 0;
@@ -156,7 +157,7 @@ TEST_P(ProductModelTest, PollsWhileNotReady)
     if (c.succeeds) {
         EXPECT_EQ(*model, c.model);
     }
-    EXPECT_EQ(accessory->requestCount(Accessory::kProductModelId), c.expectedRequests);
+    EXPECT_EQ(accessory->requestCount(MessageId::PRODUCT_MODEL), c.expectedRequests);
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, ProductModelTest,
@@ -212,7 +213,7 @@ TEST_F(DeviceInfoGettersTest, ValidityIncompleteOnEveryPollHandsOnTheLastFlags)
     ASSERT_TRUE(pumpUntil([&] { return result.has_value(); }, 20000));
     EXPECT_EQ(*result, std::make_tuple(false, 0b1u, 0b11u));
     EXPECT_EQ(failures, 0);
-    EXPECT_EQ(accessory->requestCount(Accessory::kComponentValidityId), 45);
+    EXPECT_EQ(accessory->requestCount(MessageId::COMPONENT_VALIDITY), 45);
 }
 
 TEST_F(DeviceInfoGettersTest, AbortWhileWaitingForThePollTimerEndsSilently)
@@ -221,17 +222,17 @@ TEST_F(DeviceInfoGettersTest, AbortWhileWaitingForThePollTimerEndsSilently)
     fwup::ProductModelGetter getter(centre, 5, 1000, kFastExchange);
     int calls = 0;
     getter.start([&](unsigned char) { ++calls; }, [&] { ++calls; });
-    ASSERT_TRUE(pumpUntil([&] { return accessory->requestCount(Accessory::kProductModelId) == 1; }));
+    ASSERT_TRUE(pumpUntil([&] { return accessory->requestCount(MessageId::PRODUCT_MODEL) == 1; }));
     pumpFor(50); // the "not ready" reply arrives; the poll timer runs
     getter.abort();
     pumpFor(150);
     EXPECT_EQ(calls, 0);
-    EXPECT_EQ(accessory->requestCount(Accessory::kProductModelId), 1);
+    EXPECT_EQ(accessory->requestCount(MessageId::PRODUCT_MODEL), 1);
 }
 
 TEST_F(DeviceInfoGettersTest, AbortWithARequestOutstandingFailsThePollingGetterOnce)
 {
-    accessory->script(Accessory::kProductModelId, Answer::MISSING);
+    accessory->script(MessageId::PRODUCT_MODEL, Answer::MISSING);
     fwup::ProductModelGetter getter(centre, 5, 5, kFastExchange);
     int failures = 0;
     getter.start([](unsigned char) { FAIL(); }, [&] { ++failures; });
@@ -278,8 +279,8 @@ TEST_F(DeviceInfoGettersTest, FilePutOffsetGetterAsksForTheGivenFile)
     ASSERT_TRUE(pumpUntil([&] { return failures > 0; })); // the accessory does not answer file puts
     ASSERT_GE(accessory->requests().size(), 1u);
     const auto &request = accessory->requests().front();
-    EXPECT_EQ(request.mode, 0);
-    EXPECT_EQ(request.id, 0x4E);
+    EXPECT_EQ(request.mode, quu::test::MessageMode::GET);
+    EXPECT_EQ(request.id, quu::test::MessageId::FILE_PUT);
     EXPECT_EQ(request.body, (std::vector<std::uint8_t>{0x2B, 0x49}));
 }
 

@@ -13,6 +13,7 @@ namespace {
 using quu::test::LogCapture;
 using quu::test::PacedSessionTest;
 using Accessory = quu::test::SimulatedBrundAccessory;
+using quu::test::MessageId;
 using Answer = Accessory::Answer;
 using Flags = fwup::FeatureFlagRetriever::Flags;
 using fwup::FeatureFlagRetriever;
@@ -45,7 +46,7 @@ TEST_P(FeatureFlagValuesTest, OneRequestGivesTheSecondWordAndBothWordsAnded)
     ASSERT_TRUE(flags.has_value());
     EXPECT_EQ(*flags, GetParam().expected);
     EXPECT_TRUE(retriever.isComplete());
-    expectBareGets({Accessory::kFeatureUnlocksId});
+    expectBareGets({MessageId::FEATURE_UNLOCKS});
 }
 
 INSTANTIATE_TEST_SUITE_P(Replies, FeatureFlagValuesTest,
@@ -54,20 +55,20 @@ INSTANTIATE_TEST_SUITE_P(Replies, FeatureFlagValuesTest,
 
 TEST_F(FeatureFlagRetrieverTest, AnErrorReplyEndsWithoutFlagsAfterOneRequest)
 {
-    accessory->script(Accessory::kFeatureUnlocksId, Answer::ERROR, -1, 10);
+    accessory->script(MessageId::FEATURE_UNLOCKS, Answer::ERROR, -1, 10);
     LogCapture capture;
     EXPECT_EQ(retriever.retrieve(*connection), std::nullopt);
-    EXPECT_EQ(accessory->requestCount(Accessory::kFeatureUnlocksId), 1);
+    EXPECT_EQ(accessory->requestCount(MessageId::FEATURE_UNLOCKS), 1);
     EXPECT_TRUE(capture.warnings().isEmpty());
 }
 
 TEST_F(FeatureFlagRetrieverTest, ASilentDeviceIsAskedFourTimesEachAfterAFullWait)
 {
-    accessory->script(Accessory::kFeatureUnlocksId, Answer::MISSING);
+    accessory->script(MessageId::FEATURE_UNLOCKS, Answer::MISSING);
     LogCapture capture;
     EXPECT_EQ(retriever.retrieve(*connection), std::nullopt);
     EXPECT_EQ(retriever.state(), FeatureFlagRetriever::ERROR);
-    expectBareGets(std::vector<std::uint16_t>(4, Accessory::kFeatureUnlocksId));
+    expectBareGets(std::vector<MessageId>(4, MessageId::FEATURE_UNLOCKS));
     expectRequestsAFullWaitApart();
     EXPECT_EQ(capture.warnings(), kGiveUpWarning);
     EXPECT_EQ(capture.count(QStringLiteral("Transition \"WAIT_FOR_USER_FEATURES\" -> \"ERROR\"")), 1);
@@ -89,11 +90,11 @@ class FeatureFlagResendTest : public FeatureFlagRetrieverTest, public ::testing:
 // missing until the last request) are made up for by resends.
 TEST_P(FeatureFlagResendTest, AResendBringsTheFlags)
 {
-    accessory->script(Accessory::kFeatureUnlocksId, GetParam().answer, GetParam().times, 8,
+    accessory->script(MessageId::FEATURE_UNLOCKS, GetParam().answer, GetParam().times, 8,
                       quu::test::kLateAnswerDelayMs);
     LogCapture capture;
     EXPECT_EQ(retriever.retrieve(*connection), (Flags{6, 6}));
-    EXPECT_EQ(accessory->requestCount(Accessory::kFeatureUnlocksId), GetParam().expectedRequests);
+    EXPECT_EQ(accessory->requestCount(MessageId::FEATURE_UNLOCKS), GetParam().expectedRequests);
     EXPECT_TRUE(capture.warnings().isEmpty());
 }
 
@@ -108,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, FeatureFlagResendTest,
 TEST_F(FeatureFlagRetrieverTest, ARetrievalKeepsNothingOfTheOneBefore)
 {
     EXPECT_TRUE(retriever.retrieve(*connection).has_value());
-    accessory->script(Accessory::kFeatureUnlocksId, Answer::ERROR);
+    accessory->script(MessageId::FEATURE_UNLOCKS, Answer::ERROR);
     EXPECT_EQ(retriever.retrieve(*connection), std::nullopt);
 }
 

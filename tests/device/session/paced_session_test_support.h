@@ -58,11 +58,11 @@ protected:
 
     // Expects every request the accessory decoded to be a GET with no body
     // (written as the three bytes 02, id high, id low) and their ids in order.
-    void expectBareGets(const std::vector<std::uint16_t> &ids) const
+    void expectBareGets(const std::vector<MessageId> &ids) const
     {
         EXPECT_EQ(accessory->requestIds(), ids);
-        for (const SimulatedBrundAccessory::Request &request : accessory->requests()) {
-            EXPECT_EQ(request.mode, 0) << "request " << request.id;
+        for (const DeviceRequest &request : accessory->requests()) {
+            EXPECT_EQ(request.mode, MessageMode::GET) << "request " << request.id;
             EXPECT_TRUE(request.body.empty()) << "request " << request.id;
         }
     }

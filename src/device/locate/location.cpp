@@ -46,9 +46,12 @@ bool readIds(const QStringList &parts, std::uint16_t &vendorId, std::uint16_t &p
 
 const QRegularExpression &ipv4Pattern()
 {
-    static const QRegularExpression pattern(
-        QStringLiteral("^(([01]?[0-9]?[0-9]|2[0-4][0-9]|25[0-5])\\.){3}([01]?[0-9]?[0-9]|2[0-4][0-9]|25[0-5])$"),
-        QRegularExpression::CaseInsensitiveOption);
+    // Octets in plain decimal only: QHostAddress reads a leading zero as an
+    // octal number (or refuses the text), so "192.168.001.020" would pass
+    // here and then name another device. The whole text must match; "$"
+    // alone would also let a trailing newline through.
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(
+        QStringLiteral("((25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])\\.){3}(25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])")));
     return pattern;
 }
 

@@ -123,6 +123,16 @@ TEST(TcpLocation, ParsesAddressAndPort)
     EXPECT_EQ(tcp.port, 4000);
 }
 
+// The address used is the address that was validated, octet for octet.
+TEST(TcpLocation, UsesTheDecimalAddressAsWritten)
+{
+    for (const char *text : {"0.0.0.0", "1.2.3.4", "10.0.0.2", "99.100.199.200", "192.168.100.20", "249.250.255.255"}) {
+        TcpLocation tcp;
+        ASSERT_TRUE(parseTcpLocation(QStringLiteral("TCP_CLIENT::%1::80").arg(QLatin1String(text)), tcp)) << text;
+        EXPECT_EQ(tcp.address.toString(), QLatin1String(text));
+    }
+}
+
 class TcpLocationRejects : public ::testing::TestWithParam<BadLocation>
 {
 };
@@ -142,6 +152,12 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLocation{"TCP_CLIENT::::5", "No address is provided!"},
                       BadLocation{"TCP_CLIENT::256.1.1.1::5", "Bad address supplied"},
                       BadLocation{"TCP_CLIENT::localhost::5", "Bad address supplied"},
+                      // A leading zero reads as octal (192.168.1.16) or as no address at all.
+                      BadLocation{"TCP_CLIENT::192.168.001.020::5", "Bad address supplied"},
+                      BadLocation{"TCP_CLIENT::2.068.0.20::5", "Bad address supplied"},
+                      BadLocation{"TCP_CLIENT::010.0.0.1::5", "Bad address supplied"},
+                      BadLocation{"TCP_CLIENT::1.2.3.00::5", "Bad address supplied"},
+                      BadLocation{"TCP_CLIENT::1.2.3.4\n::5", "Bad address supplied"},
                       BadLocation{"TCP_CLIENT::1.2.3.4::65536", "Cannot convert Port string to quint16"},
                       BadLocation{"TCP_CLIENT::1.2.3.4::port", "Cannot convert Port string to quint16"}));
 

@@ -2,8 +2,8 @@
 
 #include "app/firmware_update_state_machine.h"
 #include "core/global_registry.h"
-#include "device/detector_identifier.h"
-#include "device/detector_locator.h"
+#include "device/identify/detector_identifier.h"
+#include "device/locate/detector_locator.h"
 #include "firmware/firmware_catalog.h"
 #include "ui/main_window.h"
 

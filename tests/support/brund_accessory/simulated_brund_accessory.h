@@ -1,16 +1,14 @@
 #pragma once
 
-#include "support/hidapi_sim/hid_simulator.h"
+#include "support/corble_device/simulated_corble_device.h"
 
 #include <QByteArray>
-#include <QObject>
 
 #include <array>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
-#include <vector>
+#include <string>
 
 namespace quu::test {
 
@@ -18,57 +16,21 @@ namespace quu::test {
 // labelled ASCII bytes that no real accessory uses. Empty for other variants.
 QByteArray testBrundPassword(int modelVariant);
 
-// A Brund accessory on USB (vendor 0x2B5D, product 0x1032) as the host sees it
-// through hidapi: 65-byte output reports (report id 0, zero padding) carry
-// Ccobs1 frames in, 64-byte input reports carry the answers out. It answers the
-// control messages of identification on channel 2 with bodies of exactly the
-// accessory's lengths, checks login proofs (SHA-256 of the session followed by
-// the model's password) and remembers an operator login until it is reset or
-// unplugged. Every answer can be scripted to fail.
+// A Brund accessory on USB (vendor 0x2B5D, product 0x1032): a simulated Corble
+// device with the handlers of identification and login. It answers GETs (and
+// the SETs of login and logout) with bodies of exactly the accessory's
+// lengths, checks login proofs (SHA-256 of the session followed by the model's
+// password) and remembers an operator login until it is reset or unplugged.
 //
 //   auto accessory = SimulatedBrundAccessory::plugIn("/dev/hidraw3");
 //   accessory->setModel(2);
-//   accessory->script(SimulatedBrundAccessory::kSerialNumberId, Answer::ERROR, 1);
-//
-// Everything runs on the GUI thread: answers are queued while the host writes,
-// late answers from a single-shot timer.
-class SimulatedBrundAccessory : public SimulatedHidDevice
+//   accessory->script(MessageId::SERIAL_NUMBER, Answer::ERROR, 1);
+class SimulatedBrundAccessory : public SimulatedCorbleDevice
 {
 public:
     static constexpr std::uint16_t kVendorId = 0x2B5D;
     static constexpr std::uint16_t kProductId = 0x1032;
-    static constexpr std::uint16_t kProductType = 162;
-
-    // Message ids the accessory answers.
-    static constexpr std::uint16_t kSoftwareVersionId = 0x03;
-    static constexpr std::uint16_t kSerialNumberId = 0x11;
-    static constexpr std::uint16_t kProductTypeId = 0x14;
-    static constexpr std::uint16_t kHardwareVersionId = 0x23;
-    static constexpr std::uint16_t kUserVerificationCodeId = 0x38;
-    static constexpr std::uint16_t kFeatureUnlocksId = 0x4B;
-    static constexpr std::uint16_t kUserLoginId = 0x50;
-    static constexpr std::uint16_t kUserLoginSessionId = 0x51;
-    static constexpr std::uint16_t kUserLoginStatusId = 0x52;
-    static constexpr std::uint16_t kUserLogoutId = 0x53;
-    static constexpr std::uint16_t kProductModelId = 0x6E;
-    static constexpr std::uint16_t kComponentValidityId = 0x6F;
-
-    // How the accessory treats the requests of one message id.
-    enum class Answer {
-        NORMAL,    // answers at once
-        LATE,      // answers after the scripted delay
-        MISSING,   // never answers
-        ERROR,     // answers ERR with the scripted error code
-        MALFORMED, // answers INF with the body one byte short
-    };
-
-    // One request as the accessory decoded it.
-    struct Request
-    {
-        std::uint8_t mode;
-        std::uint16_t id;
-        std::vector<std::uint8_t> body;
-    };
+    static constexpr ProductType kProductType{162};
 
     // Reports by default: product type 162, version 1.4.2, hardware revision 3,
     // serial 0123456789abcdef1032547698badcfe, the model given, a complete
@@ -81,11 +43,8 @@ public:
     // Makes an accessory of the given model and plugs it into the test hidapi.
     static std::shared_ptr<SimulatedBrundAccessory> plugIn(const std::string &path, std::uint8_t model = 2);
 
-    // Location string under which the host's HID locator lists this accessory.
-    QString location() const;
-
     // What the accessory reports.
-    void setProductType(std::uint16_t productType) { productType_ = productType; }
+    void setProductType(ProductType productType) { productType_ = productType; }
     void setSoftwareVersion(std::uint8_t major, std::uint8_t minor, std::uint8_t patch);
     void setHardwareRevision(std::uint8_t revision) { hardwareRevision_ = revision; }
     void setSerialNumber(const std::array<std::uint8_t, 16> &serial) { serial_ = serial; }
@@ -116,49 +75,23 @@ public:
     // Component validity is refused (ERR UNAUTHORISED) until an operator logs in.
     void setValidityNeedsLogin(bool needsLogin) { validityNeedsLogin_ = needsLogin; }
 
-    // Scripts the next `times` requests of message `id` (a negative count:
-    // every request). `errorCode` is the ERR code, `delayMs` the LATE delay.
-    void script(std::uint16_t id, Answer answer, int times = -1, std::uint8_t errorCode = 8, int delayMs = 0);
-
     bool operatorLoggedIn() const { return operatorLoggedIn_; }
     void setOperatorLoggedIn(bool loggedIn) { operatorLoggedIn_ = loggedIn; }
-    // Forgets the login, pending polls and half-received frames, as a restart does.
-    void resetDevice();
-    // The accessory vanishes from the test hidapi and forgets its login.
-    void unplug();
 
-    // Every request decoded so far, oldest first.
-    const std::vector<Request> &requests() const { return requests_; }
-    int requestCount(std::uint16_t id) const;
-    // Ids of the requests so far, in order.
-    std::vector<std::uint16_t> requestIds() const;
-    void clearRequests() { requests_.clear(); }
-
-    void onOutputReport(const HidReport &report) override;
+protected:
+    // Forgets the login and the session.
+    void onRestart() override;
 
 private:
-    struct Script
-    {
-        Answer answer = Answer::NORMAL;
-        int times = 0;
-        std::uint8_t errorCode = 0;
-        int delayMs = 0;
-    };
-    class Framing;
+    void registerIdentificationHandlers();
+    void registerLoginHandlers();
+    // Registers `answer` for the GETs of `id`; other modes stay unanswered.
+    void answerGets(MessageId id, std::function<DeviceReply()> answer);
 
-    void handleMessage(const std::uint8_t *data, std::size_t length);
-    // The INF reply to a request, or empty when the accessory stays silent.
-    std::vector<std::uint8_t> answerFor(const Request &request);
-    void sendFrame(const std::vector<std::uint8_t> &message);
-    std::vector<std::uint8_t> sessionReply();
-    std::vector<std::uint8_t> loginReply(const Request &request);
+    DeviceReply sessionReply();
+    DeviceReply loginReply(const DeviceRequest &request);
 
-    std::unique_ptr<Framing> framing_;
-    QObject timerContext_;
-    std::map<std::uint16_t, Script> scripts_;
-    std::vector<Request> requests_;
-
-    std::uint16_t productType_ = kProductType;
+    ProductType productType_ = kProductType;
     std::array<std::uint8_t, 3> version_{1, 4, 2};
     std::uint8_t hardwareRevision_ = 3;
     std::array<std::uint8_t, 16> serial_{0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF,

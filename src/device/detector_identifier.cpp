@@ -1,7 +1,0 @@
-#include "device/detector_identifier.h"
-
-namespace fwup {
-
-DetectorIdentifier::~DetectorIdentifier() = default;
-
-} // namespace fwup

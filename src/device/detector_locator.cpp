@@ -1,7 +1,0 @@
-#include "device/detector_locator.h"
-
-namespace fwup {
-
-DetectorLocator::~DetectorLocator() = default;
-
-} // namespace fwup

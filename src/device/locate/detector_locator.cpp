@@ -1,0 +1,7 @@
+#include "device/locate/detector_locator.h"
+
+namespace fwup {
+
+DetectorLocator::~DetectorLocator() = default;
+
+} // namespace fwup

@@ -1,0 +1,196 @@
+#pragma once
+
+#include "support/hidapi_sim/hid_simulator.h"
+
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace quu::test {
+
+// Message ids of the Corble control protocol as simulated devices see them. A
+// type of its own, so that an id is never taken for a product type or a count.
+// Ids without a name here are written MessageId{0x..}.
+enum class MessageId : std::uint16_t {
+    SOFTWARE_VERSION = 0x03,
+    SOFTWARE_RESET = 0x05,
+    SERIAL_NUMBER = 0x11,
+    SOFTWARE_RESET_TO_BOOTLOADER = 0x13,
+    PRODUCT_TYPE = 0x14,
+    HARDWARE_VERSION = 0x23,
+    USER_VERIFICATION_CODE = 0x38,
+    FEATURE_UNLOCKS = 0x4B,
+    FILE_PUT = 0x4E,
+    USER_LOGIN = 0x50,
+    USER_LOGIN_SESSION = 0x51,
+    USER_LOGIN_STATUS = 0x52,
+    USER_LOGOUT = 0x53,
+    STORE_USER_SETTINGS_RECORD = 0x69,
+    PRODUCT_MODEL = 0x6E,
+    COMPONENT_VALIDITY = 0x6F,
+};
+
+// The product type a simulated device reports, e.g. ProductType{162}.
+enum class ProductType : std::uint16_t {};
+
+// Mode of a control message (the top two bits of its first byte).
+enum class MessageMode : std::uint8_t { GET = 0, SET = 1, INF = 2, ERR = 3 };
+
+// Printed as hexadecimal ("0x14") in test messages.
+std::ostream &operator<<(std::ostream &out, MessageId id);
+std::ostream &operator<<(std::ostream &out, ProductType type);
+std::ostream &operator<<(std::ostream &out, MessageMode mode);
+
+// One request as a simulated device decoded it.
+struct DeviceRequest
+{
+    MessageMode mode;
+    MessageId id;
+    std::vector<std::uint8_t> body;
+};
+
+// The answer a handler gives to one request: a whole control message built
+// field by field (big-endian, as on the wire), or silence.
+class DeviceReply
+{
+public:
+    // No answer at all.
+    static DeviceReply silence() { return DeviceReply(); }
+    // INF of `id`; append the body with the calls below.
+    static DeviceReply inf(MessageId id);
+    // ERR of `id` without a body of its own: error code, inner mode ERR, four
+    // zero bytes of detail.
+    static DeviceReply err(MessageId id, std::uint8_t errorCode);
+
+    DeviceReply &u8(std::uint8_t value);
+    DeviceReply &u16(std::uint16_t value);
+    DeviceReply &u32(std::uint32_t value);
+    template <class Bytes>
+    DeviceReply &bytes(const Bytes &bytes)
+    {
+        for (const auto byte : bytes)
+            u8(static_cast<std::uint8_t>(byte));
+        return *this;
+    }
+
+    bool isSilence() const { return message_.empty(); }
+    // The message: channel and mode byte, id, body.
+    const std::vector<std::uint8_t> &message() const { return message_; }
+
+private:
+    DeviceReply() = default;
+    DeviceReply(MessageMode mode, MessageId id);
+
+    std::vector<std::uint8_t> message_;
+};
+
+// A device that speaks the Corble control protocol over USB HID, as the host
+// sees it through the test hidapi: 65-byte output reports (report id 0, zero
+// padding) carry Ccobs1 frames in, 64-byte input reports carry the answers
+// out. Control messages on channel 2 go to the handler registered for their
+// id; ids without a handler stay unanswered. Every request is logged, and the
+// answers of each id can be scripted to come late, not at all, as ERR or one
+// byte short. A product family is a subclass that only registers handlers.
+//
+//   auto device = SimulatedCorbleDevice::plugIn<MyDevice>("/dev/hidraw3");
+//   device->setHandler(MessageId{0x42}, [](const DeviceRequest &request) {
+//       return DeviceReply::inf(request.id).u8(7);
+//   });
+//   device->script(MessageId::SERIAL_NUMBER, SimulatedCorbleDevice::Answer::ERROR, 1);
+//   device->unplug();
+//   device->plugBack("/dev/hidraw4");
+//
+// Everything runs on the GUI thread: answers are queued while the host writes,
+// late answers from a single-shot timer.
+class SimulatedCorbleDevice : public SimulatedHidDevice, public std::enable_shared_from_this<SimulatedCorbleDevice>
+{
+public:
+    // How the device treats the requests of one message id.
+    enum class Answer {
+        NORMAL,    // answers at once
+        LATE,      // answers after the scripted delay
+        MISSING,   // never answers
+        ERROR,     // answers ERR with the scripted error code
+        MALFORMED, // answers with the message one byte short
+    };
+
+    using Handler = std::function<DeviceReply(const DeviceRequest &)>;
+
+    explicit SimulatedCorbleDevice(HidDeviceDescription description);
+    ~SimulatedCorbleDevice() override;
+
+    // Makes a device of type `Device` and plugs it into the test hidapi.
+    template <class Device, class... Args>
+    static std::shared_ptr<Device> plugIn(Args &&...args)
+    {
+        auto device = std::make_shared<Device>(std::forward<Args>(args)...);
+        HidSimulator::instance().plugIn(device);
+        return device;
+    }
+
+    // Location string under which the host's HID locator lists this device.
+    QString location() const;
+
+    // Answers requests of `id` with `handler` from now on (replacing any
+    // handler of the id). The handler sees every mode; it answers silence to
+    // a mode it does not serve.
+    void setHandler(MessageId id, Handler handler);
+
+    // Scripts the next `times` requests of message `id` (a negative count:
+    // every request). `errorCode` is the ERR code, `delayMs` the LATE delay.
+    // MISSING and ERROR take the place of the handler (it is not called);
+    // LATE and MALFORMED change what it answers, and its silence stays silence.
+    void script(MessageId id, Answer answer, int times = -1, std::uint8_t errorCode = 8, int delayMs = 0);
+
+    // Forgets half-received frames and whatever the family forgets on a
+    // restart (onRestart).
+    void resetDevice();
+    // The device vanishes from the test hidapi and restarts: handles opened to
+    // it fail from now on; a late answer falling due while it is away is lost.
+    void unplug();
+    // Comes back after unplug(), under its old path or `newPath`.
+    void plugBack();
+    void plugBack(const std::string &newPath);
+
+    // Every request decoded so far, oldest first.
+    const std::vector<DeviceRequest> &requests() const { return requests_; }
+    int requestCount(MessageId id) const;
+    // Ids of the requests so far, in order.
+    std::vector<MessageId> requestIds() const;
+    void clearRequests() { requests_.clear(); }
+
+    void onOutputReport(const HidReport &report) override;
+
+protected:
+    // What the family forgets when the device restarts or is unplugged.
+    virtual void onRestart() {}
+
+private:
+    struct Script
+    {
+        Answer answer = Answer::NORMAL;
+        int times = 0;
+        std::uint8_t errorCode = 0;
+        int delayMs = 0;
+    };
+    class Framing;
+
+    void handleMessage(const std::uint8_t *data, std::size_t length);
+    void sendMessage(const std::vector<std::uint8_t> &message);
+
+    std::unique_ptr<Framing> framing_;
+    // Parent of the late answers' timers, so none fires after the device died.
+    QObject timerContext_;
+    std::map<MessageId, Handler> handlers_;
+    std::map<MessageId, Script> scripts_;
+    std::vector<DeviceRequest> requests_;
+};
+
+} // namespace quu::test

@@ -26,7 +26,10 @@ public:
     // is left behind. Never throws for bad package content.
     std::unique_ptr<ISystemUpdate> extract(const IFirmwareCatalogFile &entry) const override;
 
-private:
+protected:
+    // The steps of extract, each false after logging why it failed. Open to
+    // subclasses so that an image can be pointed at a path of one's choosing.
+
     // One core's block id and key.
     struct Component
     {
@@ -42,6 +45,7 @@ private:
     bool extractCpuNetImage(const Component &component, const QString &packagePath, std::uint32_t blockIndex,
                             const QString &imagePath) const;
 
+private:
     Component app_;
     Component net_;
 };

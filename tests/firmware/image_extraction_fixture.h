@@ -54,18 +54,7 @@ protected:
         return path;
     }
 
-    // The app-core header of the images: version 3.7.1, hardware 1 and 3,
-    // Bluetooth ICD 9.
-    static qyb::AppCoreHeaderFields appHeader()
-    {
-        qyb::AppCoreHeaderFields fields;
-        fields.major = 3;
-        fields.minor = 7;
-        fields.patch = 1;
-        fields.compatibleHardwareVersions = 0x0000000A;
-        fields.bluetoothIcdRevision = 9;
-        return fields;
-    }
+    static qyb::AppCoreHeaderFields appHeader() { return qyb::sampleAppHeader(); }
 
     QTemporaryDir folder_;
 

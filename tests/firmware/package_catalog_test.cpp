@@ -37,12 +37,7 @@ std::shared_ptr<qysw::qybv3::AuthResponseGenerator> generatorFor(const QByteArra
 // and 3) and the net-core block that belongs with it.
 QByteArray twoCorePackage()
 {
-    AppCoreHeaderFields app;
-    app.major = 3;
-    app.minor = 7;
-    app.patch = 1;
-    app.compatibleHardwareVersions = 0x0000000A;
-    app.bluetoothIcdRevision = 9;
+    const AppCoreHeaderFields app = sampleAppHeader();
     NetCoreHeaderFields net;
     PackageFields fields;
     fields.blocks = {encryptedBlock(kAppBlockId, appCoreHeader(app) + patternBytes(2000, 1)),

@@ -78,18 +78,16 @@ void BM_DecryptMebibyte(benchmark::State &state)
 }
 BENCHMARK(BM_DecryptMebibyte)->Unit(benchmark::kMillisecond);
 
-// Opening checks every CRC of the package on the GUI thread: a package of a
-// few MiB must open far below a second.
-void BM_OpenPackageOf4MiB(benchmark::State &state)
+// Writes a package of the blocks that addBlocks creates, then opens it once
+// per iteration.
+template <typename AddBlocks>
+void benchmarkOpening(benchmark::State &state, AddBlocks addBlocks)
 {
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("bench.qyb"));
     {
         QybFile writer;
-        for (int i = 0; i < 4; ++i) {
-            writer.createBlock()->dataSource =
-                std::make_shared<MemorySource>(std::vector<std::uint8_t>(kMebibyte, static_cast<std::uint8_t>(i)));
-        }
+        addBlocks(writer);
         if (!writer.save(path.toStdString())) {
             state.SkipWithError("cannot write the package");
             return;
@@ -101,28 +99,28 @@ void BM_OpenPackageOf4MiB(benchmark::State &state)
         benchmark::DoNotOptimize(file.blockCount());
     }
 }
+
+// Opening checks every CRC of the package on the GUI thread: a package of a
+// few MiB must open far below a second.
+void BM_OpenPackageOf4MiB(benchmark::State &state)
+{
+    benchmarkOpening(state, [](QybFile &writer) {
+        for (int i = 0; i < 4; ++i) {
+            writer.createBlock()->dataSource =
+                std::make_shared<MemorySource>(std::vector<std::uint8_t>(kMebibyte, static_cast<std::uint8_t>(i)));
+        }
+    });
+}
 BENCHMARK(BM_OpenPackageOf4MiB)->Unit(benchmark::kMillisecond);
 
 // Loading must stay linear in the number of blocks: eight times the blocks
 // may take about eight times as long, not sixty-four.
 void BM_OpenPackageOfEmptyBlocks(benchmark::State &state)
 {
-    QTemporaryDir folder;
-    const QString path = folder.filePath(QStringLiteral("empty-blocks.qyb"));
-    {
-        QybFile writer;
+    benchmarkOpening(state, [&state](QybFile &writer) {
         for (std::int64_t i = 0; i < state.range(0); ++i)
             writer.createBlock();
-        if (!writer.save(path.toStdString())) {
-            state.SkipWithError("cannot write the package");
-            return;
-        }
-    }
-    for (auto _ : state) {
-        QybFile file;
-        file.open(path);
-        benchmark::DoNotOptimize(file.blockCount());
-    }
+    });
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_OpenPackageOfEmptyBlocks)->Arg(2048)->Arg(16384)->Unit(benchmark::kMillisecond);

@@ -31,4 +31,15 @@ BlockFields encryptedBlock(const QByteArray &blockId, const QByteArray &plaintex
     return block;
 }
 
+AppCoreHeaderFields sampleAppHeader()
+{
+    AppCoreHeaderFields fields;
+    fields.major = 3;
+    fields.minor = 7;
+    fields.patch = 1;
+    fields.compatibleHardwareVersions = 0x0000000A;
+    fields.bluetoothIcdRevision = 9;
+    return fields;
+}
+
 } // namespace quu::test::qyb

@@ -18,4 +18,8 @@ qysw::qybv3::BlockId blockId(const QByteArray &text);
 // empty key, prefix or suffix of crypto takes the test value of blockId.
 BlockFields encryptedBlock(const QByteArray &blockId, const QByteArray &plaintext, CryptoFields crypto = {});
 
+// The app-core header the two-core tests use: version 3.7.1 for hardware
+// versions 1 and 3 (mask 0x0000000A), Bluetooth ICD revision 9.
+AppCoreHeaderFields sampleAppHeader();
+
 } // namespace quu::test::qyb

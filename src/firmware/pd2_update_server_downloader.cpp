@@ -189,9 +189,10 @@ void Pd2UpdateServerDownloader::onSegmentReplyFinished(QNetworkReply *reply)
     // the size it announced by more than one segment.
     const qint64 maxFileBytes = qint64(std::max(applicationSize_, 0)) + kSegmentPayloadBytes;
     if (output_.size() + data.size() > maxFileBytes) {
-        qWarning().noquote() << QStringLiteral("Download abandoned at segment %1: the file would outgrow the offered %2 bytes")
-                                    .arg(segment)
-                                    .arg(applicationSize_);
+        qWarning().noquote()
+            << QStringLiteral("Download abandoned at segment %1: the file would outgrow the offered %2 bytes")
+                   .arg(segment)
+                   .arg(applicationSize_);
         finish(false);
         return;
     }

@@ -67,11 +67,12 @@ void Pd2UpdateServerFirmwareLocator::onUpdateReplyFinished(QNetworkReply *reply)
     Version detectorVersion;
     Version podVersion;
     // Every member is read, so that each missing or malformed one is logged.
-    const bool updateRead = reportUpdateQueryMember(QStringLiteral("update"), readJsonBool(object, QStringLiteral("update"), &update));
-    const bool sizeRead =
-        reportUpdateQueryMember(QStringLiteral("appsize"), readJsonInt(object, QStringLiteral("appsize"), &applicationSize));
-    const bool segmentsRead = reportUpdateQueryMember(QStringLiteral("totalsegments"),
-                                           readJsonInt(object, QStringLiteral("totalsegments"), &totalSegments));
+    const QString updateKey = QStringLiteral("update");
+    const QString sizeKey = QStringLiteral("appsize");
+    const QString segmentsKey = QStringLiteral("totalsegments");
+    const bool updateRead = reportUpdateQueryMember(updateKey, readJsonBool(object, updateKey, &update));
+    const bool sizeRead = reportUpdateQueryMember(sizeKey, readJsonInt(object, sizeKey, &applicationSize));
+    const bool segmentsRead = reportUpdateQueryMember(segmentsKey, readJsonInt(object, segmentsKey, &totalSegments));
     const bool detectorRead = readJsonVersion(object, QStringLiteral("detver"), &detectorVersion);
     const bool podRead = readJsonVersion(object, QStringLiteral("podver"), &podVersion);
     valid = valid && updateRead && sizeRead && segmentsRead && detectorRead && podRead;
@@ -89,10 +90,11 @@ void Pd2UpdateServerFirmwareLocator::onUpdateReplyFinished(QNetworkReply *reply)
     podVersion_ = podVersion;
     if (updateAvailable_) {
         const double megabytes = applicationSize_ / 1000000.0;
-        qInfo().noquote() << QStringLiteral("There is an update available for %1: det %2, pod %3. It is %4 bytes (%5 MB)")
-                                 .arg(detectorName_, versionToString(detectorVersion_), versionToString(podVersion_),
-                                      QString::number(applicationSize_),
-                                      QString::number(megabytes, 'g', QLocale::FloatingPointShortest));
+        qInfo().noquote()
+            << QStringLiteral("There is an update available for %1: det %2, pod %3. It is %4 bytes (%5 MB)")
+                   .arg(detectorName_, versionToString(detectorVersion_), versionToString(podVersion_),
+                        QString::number(applicationSize_),
+                        QString::number(megabytes, 'g', QLocale::FloatingPointShortest));
     } else {
         qDebug() << "Server indicates no update available for" << detectorName_;
     }

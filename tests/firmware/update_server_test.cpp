@@ -104,8 +104,9 @@ TEST(UpdateServerJsonTest, VersionReaderTakesTextOnlyAndLogsWhatIsWrong)
     EXPECT_EQ(version, fwup::Version(2, 10, 3));
     EXPECT_FALSE(fwup::readJsonVersion(object, QStringLiteral("podver"), &version));
     EXPECT_FALSE(fwup::readJsonVersion(object, QStringLiteral("other"), &version));
-    EXPECT_EQ(log.lines(QtDebugMsg), QStringList({QStringLiteral("Update query response's \"podver\" malformed"),
-                                                   QStringLiteral("Update query response does not contain \"other\"")}));
+    EXPECT_EQ(log.lines(QtDebugMsg),
+              QStringList({QStringLiteral("Update query response's \"podver\" malformed"),
+                           QStringLiteral("Update query response does not contain \"other\"")}));
 }
 
 TEST(UpdateServerJsonTest, RepliesAreUnwrappedFromTheFirstBraceLessTheLastCharacter)
@@ -200,10 +201,11 @@ protected:
 
     const fwup::BrundSystemIdentity identity{fwup::Version(1, 0, 0), 1, QStringLiteral("QY26-1"),
                                              fwup::BRUND_MODEL_2, true};
+    // The configured URL's path, query and fragment are not sent.
     std::unique_ptr<fwup::Pd2UpdateServerFirmwareLocator> locator =
-        std::make_unique<fwup::Pd2UpdateServerFirmwareLocator>(fwup::BRUND_MODEL_2, QStringLiteral("QY26 Pro"),
-                                                               server.url().resolved(QUrl(QStringLiteral("/api/v2?old=1#top"))),
-                                                               timings);
+        std::make_unique<fwup::Pd2UpdateServerFirmwareLocator>(
+            fwup::BRUND_MODEL_2, QStringLiteral("QY26 Pro"),
+            server.url().resolved(QUrl(QStringLiteral("/api/v2?old=1#top"))), timings);
 };
 
 TEST_F(LocatorTest, QueryReplacesThePathAndSendsItsItemsInOrder)
@@ -248,7 +250,8 @@ TEST_F(LocatorTest, ValidRepliesOfferADownloaderOnlyWhenTheyHaveAnUpdate)
         ASSERT_EQ(downloader != nullptr, c.offered);
         EXPECT_TRUE(log.warnings().isEmpty()) << text(log.joined());
         if (!c.offered) {
-            EXPECT_TRUE(log.contains(QtDebugMsg, QStringLiteral("Server indicates no update available for \"QY26 Pro\"")));
+            EXPECT_TRUE(
+                log.contains(QtDebugMsg, QStringLiteral("Server indicates no update available for \"QY26 Pro\"")));
             continue;
         }
         EXPECT_EQ(downloader->detectorVersion(), fwup::Version(2, 1, 0));
@@ -323,6 +326,19 @@ TEST_F(LocatorTest, EveryFaultEndsTheSearchWithAWarningAndNoOffer)
             EXPECT_TRUE(log.contains(QtDebugMsg, c.debug)) << text(log.joined());
         }
     }
+}
+
+TEST_F(LocatorTest, ALocatorDestroyedDuringASearchIsSilent)
+{
+    serve(Reply::silence());
+    int reports = 0;
+    QObject::connect(locator.get(), &fwup::RemoteFirmwareLocator::searchFinished, locator.get(),
+                     [&reports] { ++reports; });
+    ASSERT_TRUE(locator->searchForUpdates(identity));
+    ASSERT_TRUE(waitFor([this] { return !server.requests().isEmpty(); }));
+    locator.reset();
+    processEventsUntil([] { return false; }, kTransferTimeoutMs + 100);
+    EXPECT_EQ(reports, 0);
 }
 
 TEST_F(LocatorTest, PlainHttpToAnotherMachineIsRefused)

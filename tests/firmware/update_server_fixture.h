@@ -53,8 +53,9 @@ class UpdateServerTest : public ::testing::Test
 {
 protected:
     static constexpr const char *kDetectorName = "QY26";
-    // Generous for loopback, short enough that a silent server fails fast.
-    static constexpr int kTransferTimeoutMs = 300;
+    // Generous for loopback on a busy machine, short enough that a silent
+    // server fails fast.
+    static constexpr int kTransferTimeoutMs = 1000;
 
     UpdateServerTest() : savedProxy_(QNetworkProxy::applicationProxy())
     {

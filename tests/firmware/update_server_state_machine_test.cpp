@@ -123,22 +123,28 @@ protected:
     static QByteArray firmware() { return segmentBytes(1, 740000) + segmentBytes(2, 5000); }
 
     // The server offers the two-segment firmware; segment 2 is answered by
-    // secondSegment when given.
+    // secondSegment when given. The replies are made up front, so that the
+    // server answers at once even on a busy machine.
     void serveOffer(const std::optional<Reply> &secondSegment = std::nullopt)
     {
-        server.setHandler([secondSegment](const HttpRequestRecord &request) {
+        const Reply offer = Reply::ok(wrapped(QJsonObject{{QStringLiteral("update"), true},
+                                                          {QStringLiteral("appsize"), 745000},
+                                                          {QStringLiteral("totalsegments"), 2},
+                                                          {QStringLiteral("detver"), QStringLiteral("2.1.0")},
+                                                          {QStringLiteral("podver"), QStringLiteral("1.0.5")}}));
+        QList<Reply> segments;
+        for (int n = 1; n <= 2; ++n) {
+            const QByteArray data =
+                firmware().mid((n - 1) * qsizetype(fwup::kSegmentPayloadBytes), fwup::kSegmentPayloadBytes);
+            segments.append(Reply::ok(wrapped(segmentObject(n, QString::fromLatin1(kDetectorName), data))));
+        }
+        if (secondSegment)
+            segments[1] = *secondSegment;
+        server.setHandler([offer, segments](const HttpRequestRecord &request) {
             if (request.path == QLatin1String("/update"))
-                return Reply::ok(wrapped(QJsonObject{{QStringLiteral("update"), true},
-                                                     {QStringLiteral("appsize"), 745000},
-                                                     {QStringLiteral("totalsegments"), 2},
-                                                     {QStringLiteral("detver"), QStringLiteral("2.1.0")},
-                                                     {QStringLiteral("podver"), QStringLiteral("1.0.5")}}));
+                return offer;
             const int n = request.query.queryItemValue(QStringLiteral("segnum")).toInt();
-            if (n == 2 && secondSegment)
-                return *secondSegment;
-            const QByteArray data = firmware().mid((n - 1) * qsizetype(fwup::kSegmentPayloadBytes),
-                                                   fwup::kSegmentPayloadBytes);
-            return Reply::ok(wrapped(segmentObject(n, QString::fromLatin1(kDetectorName), data)));
+            return segments.value(n - 1, Reply::withStatus(404));
         });
     }
 

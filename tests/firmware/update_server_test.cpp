@@ -375,16 +375,20 @@ protected:
     }
 
     // Serves segment n of the given firmware segments, each reply produced by
-    // make (segment number, its bytes).
+    // make (segment number, its bytes). The replies are made up front, so that
+    // the server answers at once even on a busy machine.
     void serveSegments(const QList<QByteArray> &segments,
-                       std::function<Reply(int, const QByteArray &)> make = {})
+                       const std::function<Reply(int, const QByteArray &)> &make = {})
     {
-        server.setHandler([segments, make](const HttpRequestRecord &request) {
+        QList<Reply> replies;
+        for (int n = 1; n <= segments.size(); ++n) {
+            const QByteArray &data = segments[n - 1];
+            replies.append(make ? make(n, data)
+                                : Reply::ok(wrapped(segmentObject(n, QString::fromLatin1(kDetectorName), data))));
+        }
+        server.setHandler([replies](const HttpRequestRecord &request) {
             const int n = request.query.queryItemValue(QStringLiteral("segnum")).toInt();
-            const QByteArray data = segments.value(n - 1);
-            if (make)
-                return make(n, data);
-            return Reply::ok(wrapped(segmentObject(n, QString::fromLatin1(kDetectorName), data)));
+            return replies.value(n - 1, Reply::withStatus(404));
         });
     }
 
@@ -567,9 +571,10 @@ TEST_F(DownloaderTest, EveryFaultEndsTheDownloadWithFalseAndAWarning)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const Reply fault = c.reply;
-        server.setHandler([fault, first, name, segmentReply](const HttpRequestRecord &request) {
+        const Reply firstReply = segmentReply(segmentObject(1, name, first));
+        server.setHandler([fault, firstReply](const HttpRequestRecord &request) {
             if (request.query.queryItemValue(QStringLiteral("segnum")) == QLatin1String("1"))
-                return segmentReply(segmentObject(1, name, first));
+                return firstReply;
             return fault;
         });
         log.clear();
@@ -662,7 +667,8 @@ TEST_F(DownloaderTest, ADownloaderDestroyedAfterAFailureOrInFlightIsSilent)
             ASSERT_TRUE(waitFor([&] { return server.requests().size() > requestsBefore; }));
         }
         downloader.reset();
-        processEventsUntil([] { return false; }, kTransferTimeoutMs + 100);
+        // Past the failure report's delay, or the request's time-out.
+        processEventsUntil([] { return false; }, c.waitForRequest ? kTransferTimeoutMs + 100 : 100);
         EXPECT_EQ(reports, 0);
     }
 

@@ -20,11 +20,8 @@ const QString kRefusalPrefix = QStringLiteral("Segment number requested is not v
 // Logs a member of a segment reply that could not be read; true when it was read.
 bool reportSegmentMember(const QString &name, JsonFieldStatus status)
 {
-    if (status == JsonFieldStatus::MISSING)
-        qDebug() << "Download segment response does not contain" << name;
-    else if (status == JsonFieldStatus::MALFORMED)
-        qDebug() << "Download segment response's" << name << "malformed";
-    return status == JsonFieldStatus::OK;
+    return reportReplyMember("Download segment response does not contain", "Download segment response's", name,
+                             status);
 }
 
 // The server's figures are outside input: a product of them must not overflow
@@ -96,7 +93,6 @@ void Pd2UpdateServerDownloader::requestSegment(int segment)
         segmentRequest(serverUrl_, detectorName_, detectorVersion_, podVersion_, segment, timings_);
     if (currentReply_) {
         qWarning() << "Old network reply is still active before downloading next segment";
-        currentReply_->disconnect(this);
         currentReply_->deleteLater();
     }
     currentSegment_ = segment;

@@ -26,6 +26,17 @@ JsonFieldStatus scalarMember(const QJsonObject &object, const QString &name, QJs
     return JsonFieldStatus::OK;
 }
 
+// A boolean, number or text member converted by QVariant's conversion.
+template <typename Value, typename Conversion>
+JsonFieldStatus readScalar(const QJsonObject &object, const QString &name, Value *value, Conversion conversion)
+{
+    QJsonValue member;
+    const JsonFieldStatus status = scalarMember(object, name, &member);
+    if (status == JsonFieldStatus::OK)
+        *value = (member.toVariant().*conversion)();
+    return status;
+}
+
 // The value of a member whose JSON type is a text.
 JsonFieldStatus textMember(const QJsonObject &object, const QString &name, QString *value)
 {
@@ -54,11 +65,7 @@ QJsonDocument unwrapUpdateServerReply(const QByteArray &body, QString *error)
 
 JsonFieldStatus readJsonBool(const QJsonObject &object, const QString &name, bool *value)
 {
-    QJsonValue member;
-    const JsonFieldStatus status = scalarMember(object, name, &member);
-    if (status == JsonFieldStatus::OK)
-        *value = member.toVariant().toBool();
-    return status;
+    return readScalar(object, name, value, &QVariant::toBool);
 }
 
 JsonFieldStatus readJsonInt(const QJsonObject &object, const QString &name, int *value)
@@ -81,11 +88,7 @@ JsonFieldStatus readJsonInt(const QJsonObject &object, const QString &name, int 
 
 JsonFieldStatus readJsonText(const QJsonObject &object, const QString &name, QString *value)
 {
-    QJsonValue member;
-    const JsonFieldStatus status = scalarMember(object, name, &member);
-    if (status == JsonFieldStatus::OK)
-        *value = member.toVariant().toString();
-    return status;
+    return readScalar(object, name, value, &QVariant::toString);
 }
 
 JsonFieldStatus readJsonBase64(const QJsonObject &object, const QString &name, QByteArray *value)
@@ -97,13 +100,19 @@ JsonFieldStatus readJsonBase64(const QJsonObject &object, const QString &name, Q
     return status;
 }
 
-bool reportUpdateQueryMember(const QString &name, JsonFieldStatus status)
+bool reportReplyMember(const char *missingText, const char *malformedText, const QString &name,
+                       JsonFieldStatus status)
 {
     if (status == JsonFieldStatus::MISSING)
-        qDebug() << "Update query response does not contain" << name;
+        qDebug() << missingText << name;
     else if (status == JsonFieldStatus::MALFORMED)
-        qDebug() << "Update query response's" << name << "malformed";
+        qDebug() << malformedText << name << "malformed";
     return status == JsonFieldStatus::OK;
+}
+
+bool reportUpdateQueryMember(const QString &name, JsonFieldStatus status)
+{
+    return reportReplyMember("Update query response does not contain", "Update query response's", name, status);
 }
 
 bool readJsonVersion(const QJsonObject &object, const QString &name, Version *value)

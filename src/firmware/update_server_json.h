@@ -33,8 +33,12 @@ JsonFieldStatus readJsonText(const QJsonObject &object, const QString &name, QSt
 // A text holding standard Base64; characters outside the alphabet are skipped.
 JsonFieldStatus readJsonBase64(const QJsonObject &object, const QString &name, QByteArray *value);
 
-// Logs a member of the update query reply that could not be read, at debug
-// level; true when it was read (status OK).
+// Logs a member of a reply that could not be read, at debug level: missingText
+// and the name, or malformedText, the name and "malformed". True when it was
+// read (status OK).
+bool reportReplyMember(const char *missingText, const char *malformedText, const QString &name,
+                       JsonFieldStatus status);
+// The same in the words of the update query reply.
 bool reportUpdateQueryMember(const QString &name, JsonFieldStatus status);
 
 // A text holding "major.minor.patch", read by parseVersion. Used for the update

@@ -86,6 +86,20 @@ protected:
         server.setHandler([reply](const HttpRequestRecord &) { return reply; });
     }
 
+    // Expects exactly one warning per entry, each containing its entry, and,
+    // when debug is not empty, a debug line containing it.
+    void expectLogged(const QStringList &warnings, const QString &debug = {}) const
+    {
+        const QStringList logged = log.warnings();
+        ASSERT_EQ(logged.size(), warnings.size()) << text(log.joined());
+        for (int i = 0; i < logged.size(); ++i) {
+            EXPECT_TRUE(logged[i].contains(warnings[i])) << text(log.joined());
+        }
+        if (!debug.isEmpty()) {
+            EXPECT_TRUE(log.contains(QtDebugMsg, debug)) << text(log.joined());
+        }
+    }
+
     LoopbackHttpServer server;
     LogCapture log;
     QTemporaryDir folder;

@@ -20,6 +20,7 @@
 
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 namespace quu::test {
@@ -94,30 +95,28 @@ private:
     QByteArray expected_;
 };
 
+// Empties the registries of the given interfaces while it lives and puts their
+// contents back afterwards.
+template <typename... Interfaces>
+class EmptiedRegistries
+{
+public:
+    EmptiedRegistries() { (fwup::globalRegistry<Interfaces>().clear(), ...); }
+
+private:
+    std::tuple<fwup::GlobalRegistrySnapshot<Interfaces>...> saved_;
+};
+
 class RemoteUpdateTest : public UpdateServerTest
 {
 protected:
     RemoteUpdateTest()
     {
-        clearRegistries();
         fwup::addToGlobalRegistry<fwup::DetectorLocator, OneLocation>();
         fwup::addToGlobalRegistry<fwup::DetectorIdentifier, OneSystem>();
         fwup::addToGlobalRegistry<fwup::FirmwareFileParser, ExpectedBytesParser>(firmware());
         locator = fwup::addToGlobalRegistry<fwup::RemoteFirmwareLocator, fwup::Pd2UpdateServerFirmwareLocator>(
             fwup::BRUND_MODEL_2, detectorName(), server.url(), timings);
-    }
-
-    static void clearRegistries()
-    {
-        fwup::globalRegistry<fwup::DetectorLocator>().clear();
-        fwup::globalRegistry<fwup::DetectorIdentifier>().clear();
-        fwup::globalRegistry<fwup::DetectorReadinessChecker>().clear();
-        fwup::globalRegistry<fwup::RemoteFirmwareLocator>().clear();
-        fwup::globalRegistry<fwup::FirmwareVersionChecker>().clear();
-        fwup::globalRegistry<fwup::DetectorVersionChecker>().clear();
-        fwup::globalRegistry<fwup::FirmwareFileParser>().clear();
-        fwup::globalRegistry<fwup::FirmwareImageExtractor>().clear();
-        fwup::globalRegistry<fwup::DetectorUpdater>().clear();
     }
 
     static QByteArray firmware() { return segmentBytes(1, 740000) + segmentBytes(2, 5000); }
@@ -157,15 +156,10 @@ protected:
         ASSERT_TRUE(waitFor([this] { return machine.state() != Machine::SEARCHING_FOR_UPDATES; }));
     }
 
-    fwup::GlobalRegistrySnapshot<fwup::DetectorLocator> locators_;
-    fwup::GlobalRegistrySnapshot<fwup::DetectorIdentifier> identifiers_;
-    fwup::GlobalRegistrySnapshot<fwup::DetectorReadinessChecker> readinessCheckers_;
-    fwup::GlobalRegistrySnapshot<fwup::RemoteFirmwareLocator> remoteLocators_;
-    fwup::GlobalRegistrySnapshot<fwup::FirmwareVersionChecker> firmwareCheckers_;
-    fwup::GlobalRegistrySnapshot<fwup::DetectorVersionChecker> detectorCheckers_;
-    fwup::GlobalRegistrySnapshot<fwup::FirmwareFileParser> parsers_;
-    fwup::GlobalRegistrySnapshot<fwup::FirmwareImageExtractor> extractors_;
-    fwup::GlobalRegistrySnapshot<fwup::DetectorUpdater> updaters_;
+    EmptiedRegistries<fwup::DetectorLocator, fwup::DetectorIdentifier, fwup::DetectorReadinessChecker,
+                      fwup::RemoteFirmwareLocator, fwup::FirmwareVersionChecker, fwup::DetectorVersionChecker,
+                      fwup::FirmwareFileParser, fwup::FirmwareImageExtractor, fwup::DetectorUpdater>
+        registries_;
     QSharedPointer<fwup::Pd2UpdateServerFirmwareLocator> locator;
     ListCatalog catalog;
     Machine machine{&catalog};

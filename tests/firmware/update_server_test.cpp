@@ -317,14 +317,7 @@ TEST_F(LocatorTest, EveryFaultEndsTheSearchWithAWarningAndNoOffer)
         log.clear();
         ASSERT_TRUE(search());
         EXPECT_EQ(locator->createDownloader(), nullptr);
-        const QStringList warnings = log.warnings();
-        ASSERT_EQ(warnings.size(), c.warnings.size()) << text(log.joined());
-        for (int i = 0; i < warnings.size(); ++i) {
-            EXPECT_TRUE(warnings[i].contains(c.warnings[i])) << text(log.joined());
-        }
-        if (!c.debug.isEmpty()) {
-            EXPECT_TRUE(log.contains(QtDebugMsg, c.debug)) << text(log.joined());
-        }
+        expectLogged(c.warnings, c.debug);
     }
 }
 
@@ -581,14 +574,7 @@ TEST_F(DownloaderTest, EveryFaultEndsTheDownloadWithFalseAndAWarning)
         auto downloader = makeDownloader(2, c.applicationSize);
         EXPECT_EQ(run(*downloader).results, QList<bool>{false});
         EXPECT_TRUE(written() == first) << "the segment before the fault stays in the file";
-        const QStringList warnings = log.warnings();
-        ASSERT_EQ(warnings.size(), c.warnings.size()) << text(log.joined());
-        for (int i = 0; i < warnings.size(); ++i) {
-            EXPECT_TRUE(warnings[i].contains(c.warnings[i])) << text(log.joined());
-        }
-        if (!c.debug.isEmpty()) {
-            EXPECT_TRUE(log.contains(QtDebugMsg, c.debug)) << text(log.joined());
-        }
+        expectLogged(c.warnings, c.debug);
     }
 }
 

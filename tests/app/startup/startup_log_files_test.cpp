@@ -1,6 +1,6 @@
-#include "app/application_identity.h"
-#include "app/data_location.h"
-#include "app/log_rotation.h"
+#include "app/startup/application_identity.h"
+#include "app/startup/data_location.h"
+#include "app/startup/log_rotation.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -15,6 +15,7 @@
 #include "app/startup/translation_loading.h"
 #include "core/program_settings.h"
 #include "firmware/filesystem_firmware_catalog.h"
+#include "firmware/package_auth_secrets.h"
 #include "ui/custom_event_dispatcher.h"
 #include "ui/main_window.h"
 
@@ -148,6 +149,8 @@ int qMain(int argc, char *argv[])
     configuration.dataDir = dataDir;
     configuration.updateServerUrl = updateServerUrl;
     configuration.primaryKeySet = true;
+    // Packages opened from here on find their components' secrets in the settings.
+    registerPackageAuthGenerators();
     runApplicationInitialisers(
         [&configuration](const ApplicationInitialiser &initialiser) { initialiser(configuration); });
 

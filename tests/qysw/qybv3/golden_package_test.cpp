@@ -78,14 +78,9 @@ class GoldenPackage : public ::testing::Test
 protected:
     void SetUp() override
     {
-        installTestAuthSecrets("BRUNDA01");
-        installTestAuthSecrets("BRUNDN01");
+        registerSecretAuthGenerator(blockIdFromText("BRUNDA01"), testAuthSecret);
+        registerSecretAuthGenerator(blockIdFromText("BRUNDN01"), testAuthSecret);
         file.open(kGoldenPath);
-    }
-    void TearDown() override
-    {
-        installAuthSecrets("BRUNDA01", {}, {});
-        installAuthSecrets("BRUNDN01", {}, {});
     }
 
     QByteArray decrypt(std::uint32_t index, bool *verified)

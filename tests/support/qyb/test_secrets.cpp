@@ -1,9 +1,5 @@
 #include "support/qyb/test_secrets.h"
 
-#include "qysw/qybv3/auth_generator_registry.h"
-
-#include <QSettings>
-
 namespace quu::test::qyb {
 
 namespace {
@@ -14,14 +10,6 @@ constexpr int kSuffixChars = 21;
 QByteArray dotted(QByteArray text, int length)
 {
     return text.leftJustified(length, '.', true);
-}
-
-void storeSecret(QSettings &settings, const QString &key, const QByteArray &text)
-{
-    if (text.isEmpty())
-        settings.remove(key);
-    else
-        settings.setValue(key, QString::fromLatin1(text));
 }
 
 } // namespace
@@ -41,18 +29,11 @@ QByteArray testSuffix(const QByteArray &blockId)
     return dotted("TEST-SUFFIX-" + blockId, kSuffixChars);
 }
 
-void installTestAuthSecrets(const QByteArray &blockId)
+std::optional<std::string> testAuthSecret(const qysw::qybv3::BlockId &id, qysw::qybv3::AuthSecretPart part)
 {
-    installAuthSecrets(blockId, testPrefix(blockId), testSuffix(blockId));
-}
-
-void installAuthSecrets(const QByteArray &blockId, const QByteArray &prefix, const QByteArray &suffix)
-{
-    const qysw::qybv3::BlockId id = qysw::qybv3::blockIdFromText(blockId.constData());
-    QSettings settings;
-    storeSecret(settings, qysw::qybv3::authSecretSettingKey(id, qysw::qybv3::AuthSecretPart::PREFIX), prefix);
-    storeSecret(settings, qysw::qybv3::authSecretSettingKey(id, qysw::qybv3::AuthSecretPart::SUFFIX), suffix);
-    settings.sync();
+    const QByteArray name(reinterpret_cast<const char *>(id.data()), static_cast<int>(id.size()));
+    const QByteArray text = part == qysw::qybv3::AuthSecretPart::PREFIX ? testPrefix(name) : testSuffix(name);
+    return text.toStdString();
 }
 
 } // namespace quu::test::qyb

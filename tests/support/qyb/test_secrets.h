@@ -3,7 +3,12 @@
 // TEST-ONLY secrets: labelled values used by tests alone; no package or device
 // of the maker uses them. The golden package script uses the same values.
 
+#include "qysw/qybv3/auth_generator_registry.h"
+
 #include <QByteArray>
+
+#include <optional>
+#include <string>
 
 namespace quu::test::qyb {
 
@@ -14,10 +19,8 @@ QByteArray testBlockKey();
 QByteArray testPrefix(const QByteArray &blockId);
 QByteArray testSuffix(const QByteArray &blockId);
 
-// Writes the test prefix and suffix of blockId into the settings keys the
-// package library's generator factory reads.
-void installTestAuthSecrets(const QByteArray &blockId);
-// Writes the given texts instead (an empty text removes the setting).
-void installAuthSecrets(const QByteArray &blockId, const QByteArray &prefix, const QByteArray &suffix);
+// A secret lookup (qysw::qybv3::AuthSecretLookup) that finds the test prefix
+// and suffix of every component.
+std::optional<std::string> testAuthSecret(const qysw::qybv3::BlockId &id, qysw::qybv3::AuthSecretPart part);
 
 } // namespace quu::test::qyb

@@ -19,7 +19,7 @@ using quu::test::AccessoryTest;
 using quu::test::BrundPasswordsInstalled;
 using quu::test::kFastLogin;
 using quu::test::LogCapture;
-using quu::test::runEventsUntil;
+using quu::test::processEventsUntil;
 using Accessory = quu::test::SimulatedBrundAccessory;
 using Answer = Accessory::Answer;
 using Bytes = std::vector<std::uint8_t>;
@@ -52,7 +52,7 @@ protected:
     Bytes nextMessage()
     {
         Bytes message;
-        runEventsUntil([&] {
+        processEventsUntil([&] {
             qysw::corble::StdVectorBuffer out;
             quu::test::IgnoringNotifier notifier;
             std::uint8_t frameType = 0;
@@ -91,7 +91,7 @@ TEST_F(LoginWireTest, ALoginSendsStatusSessionAndProofOverSessionThenPassword)
                                       "d484e03f94ab2f3cc3f5e5619f65103910f4bf8e4474f854da0b9fcfcb056732"));
     answer("820050 06 01 00"); // another session: not ours
     answer("820050 07 01 00");
-    ASSERT_TRUE(runEventsUntil([&] { return !results.empty(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return !results.empty(); }));
     EXPECT_EQ(results, std::vector<bool>{true});
     EXPECT_TRUE(agent.isComplete());
 }
@@ -117,7 +117,7 @@ TEST_F(LoginWireTest, ALogoutOfTheRoleLeftAtAnonymousNamesBitZero)
     agent.begin(fwup::UserLoginAgent::ISSUE_SET_USER_LOGOUT);
     EXPECT_EQ(nextMessage(), hexBytes("42005301"));
     answer("820053 01 00");
-    ASSERT_TRUE(runEventsUntil([&] { return !results.empty(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return !results.empty(); }));
     EXPECT_EQ(results, std::vector<bool>{true});
 }
 
@@ -126,7 +126,7 @@ TEST_F(LoginWireTest, BeginWithoutACompletionIsRejectedUpFront)
     fwup::UserLoginAgent agent(&centre, kFastLogin);
     EXPECT_THROW(agent.begin(fwup::UserLoginAgent::ISSUE_GET_USER_STATUS), std::invalid_argument);
     EXPECT_FALSE(agent.isBusy());
-    runEventsUntil([] { return false; }, 20);
+    processEventsUntil([] { return false; }, 20);
     qysw::corble::StdVectorBuffer out;
     quu::test::IgnoringNotifier notifier;
     std::uint8_t frameType = 0;

@@ -1,10 +1,8 @@
 #include "ui/main_window.h"
 
 #include "app/firmware_update_state_machine.h"
-#include "core/global_registry.h"
-#include "device/detector_identifier.h"
-#include "device/detector_locator.h"
-#include "firmware/firmware_catalog.h"
+#include "support/app/state_machine_fakes.h"
+#include "support/registry_guard.h"
 #include "ui/custom_event_dispatcher.h"
 
 #include <QApplication>
@@ -22,17 +20,6 @@
 namespace fwup {
 namespace {
 
-// A catalog with nothing in it; the window only hands it on.
-class EmptyCatalog : public FirmwareCatalog
-{
-public:
-    bool addOrUpdateFirmware(const IFirmwareCatalogFile &) override { return false; }
-    std::vector<std::unique_ptr<const IFirmwareCatalogFile>> findFirmware(const ISystemIdentity &) const override
-    {
-        return {};
-    }
-};
-
 QPixmap solidFlag(Qt::GlobalColor colour)
 {
     QPixmap flag(48, 32);
@@ -40,23 +27,18 @@ QPixmap solidFlag(Qt::GlobalColor colour)
     return flag;
 }
 
-// A window on a machine whose locator and identifier registries are empty, so
-// its first tick fails the search with "System Error".
+// A window on a machine whose registries are empty, so its first tick fails
+// the search with "System Error". The catalog holds nothing; the window only
+// hands it on.
 class MainWindowTest : public ::testing::Test
 {
 protected:
-    GlobalRegistrySnapshot<DetectorLocator> locators;
-    GlobalRegistrySnapshot<DetectorIdentifier> identifiers;
-    EmptyCatalog catalog;
+    quu::test::RegistryGuard registries;
+    quu::test::FakeCatalog catalog;
     FirmwareUpdateStateMachine machine{&catalog};
     std::unique_ptr<MainWindow> window;
 
-    void SetUp() override
-    {
-        globalRegistry<DetectorLocator>().clear();
-        globalRegistry<DetectorIdentifier>().clear();
-        window = std::make_unique<MainWindow>(&machine, &catalog);
-    }
+    void SetUp() override { window = std::make_unique<MainWindow>(&machine, &catalog); }
 
     QLabel *label(const char *name) const { return window->findChild<QLabel *>(QLatin1String(name)); }
 };

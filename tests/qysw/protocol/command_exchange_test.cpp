@@ -1,6 +1,7 @@
 #include "qysw/protocol/command_exchange.h"
 
-#include "qysw/protocol/message_test_support.h"
+#include "support/bytes.h"
+#include "support/notifiers.h"
 #include "support/log_capture.h"
 
 #include <QElapsedTimer>

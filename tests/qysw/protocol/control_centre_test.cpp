@@ -1,7 +1,8 @@
 #include "qysw/protocol/control_centre.h"
 
 #include "qysw/protocol/commands.h"
-#include "qysw/protocol/message_test_support.h"
+#include "support/bytes.h"
+#include "support/notifiers.h"
 
 #include <gtest/gtest.h>
 

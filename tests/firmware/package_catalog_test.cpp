@@ -12,6 +12,7 @@
 #include "qysw/qybv3/qyb_file.h"
 #include "support/qyb/qyb_package_builder.h"
 #include "support/qyb/test_secrets.h"
+#include "support/files.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -95,7 +96,7 @@ TEST(PackageCatalogTest, BuilderPackagesComeOutForTheMatchingSystem)
     ASSERT_TRUE(temp.isValid());
     const QString packagePath = temp.filePath(QStringLiteral("dropped.qyb"));
     const QByteArray packageBytes = twoCorePackage();
-    ASSERT_TRUE(writeFile(packagePath, packageBytes));
+    quu::test::writeWholeFile(packagePath, packageBytes);
 
     FilesystemFirmwareCatalog catalog{QDir(temp.filePath(QStringLiteral("catalog")))};
     const auto listed = listFirmware(packagePath);

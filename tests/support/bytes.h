@@ -13,14 +13,19 @@ namespace quu::test {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// "02 00 14" -> {0x02, 0x00, 0x14}: hex byte values separated by white space.
+// "02 00 14" or "020014" -> {0x02, 0x00, 0x14}: pairs of hex digits, white
+// space between them optional; a lone digit between spaces is one byte ("2" is 02).
 inline Bytes hex(const std::string &text)
 {
     Bytes out;
     std::istringstream in(text);
-    unsigned value = 0;
-    while (in >> std::hex >> value)
-        out.push_back(static_cast<std::uint8_t>(value));
+    std::string token;
+    while (in >> token) {
+        if (token.size() % 2 != 0)
+            token.insert(0, 1, '0');
+        for (std::size_t at = 0; at < token.size(); at += 2)
+            out.push_back(static_cast<std::uint8_t>(std::stoul(token.substr(at, 2), nullptr, 16)));
+    }
     return out;
 }
 
@@ -43,7 +48,7 @@ inline QByteArray toQByteArray(const Bytes &bytes)
     return QByteArray(reinterpret_cast<const char *>(bytes.data()), static_cast<qsizetype>(bytes.size()));
 }
 
-// "02 00 14" as a QByteArray.
+// hex(text) as a QByteArray.
 inline QByteArray hexBytes(const std::string &text)
 {
     return toQByteArray(hex(text));

@@ -1,10 +1,13 @@
 #pragma once
 
-// Notifiers for the protocol library's buffers, codecs and endpoints in tests.
+// Notifiers for the protocol library's buffers, codecs and endpoints, and an
+// observer of its control centre, in tests.
 
+#include "qysw/protocol/control_centre.h"
 #include "qysw/protocol/notifier.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace quu::test {
@@ -39,6 +42,28 @@ public:
     }
 
     std::vector<Report> reports;
+};
+
+// Observer of a control centre that writes every call as one line
+// ("replaced 6 20", "badChannel 9", "unhandled 0 82", "malformed") and keeps
+// the ids of the messages nobody took.
+class RecordingObserver : public qysw::corble::ControlCentre::Observer
+{
+public:
+    void handlerReplaced(std::uint8_t channel, std::uint16_t id) override
+    {
+        log.push_back("replaced " + std::to_string(channel) + " " + std::to_string(id));
+    }
+    void badChannel(std::uint8_t channel) override { log.push_back("badChannel " + std::to_string(channel)); }
+    void unhandledMessage(std::uint8_t channel, std::uint16_t id) override
+    {
+        log.push_back("unhandled " + std::to_string(channel) + " " + std::to_string(id));
+        unhandled.push_back(id);
+    }
+    void malformedMessage() override { log.push_back("malformed"); }
+
+    std::vector<std::string> log;
+    std::vector<std::uint16_t> unhandled;
 };
 
 } // namespace quu::test

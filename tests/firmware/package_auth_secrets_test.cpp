@@ -11,8 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 namespace {
 
 using namespace quu::test::qyb;
@@ -50,14 +48,6 @@ int tracedWarnings(const quu::test::LogCapture &log, const QString &message)
     return found;
 }
 
-QByteArray responseTo(const AuthResponseGenerator &generator, const QByteArray &challengeBytes)
-{
-    Challenge challenge{};
-    std::memcpy(challenge.data(), challengeBytes.constData(), challenge.size());
-    const Response response = generator.respond(challenge);
-    return QByteArray(reinterpret_cast<const char *>(response.data()), int(response.size()));
-}
-
 class PackageAuthSecretsTest : public ::testing::Test
 {
 protected:
@@ -93,8 +83,8 @@ TEST_F(PackageAuthSecretsTest, FactoryReadsTheSecretsFromSettings)
     EXPECT_NE(first, second);
     const QByteArray challenge = patternBytes(32, 0x17);
     const QByteArray expected = sha256(testPrefix("BRUNDA01") + challenge + testSuffix("BRUNDA01"));
-    EXPECT_EQ(responseTo(*first, challenge), expected);
-    EXPECT_EQ(responseTo(*second, challenge), expected);
+    EXPECT_EQ(bytesOf(first->respond(challengeOf(challenge))), expected);
+    EXPECT_EQ(bytesOf(second->respond(challengeOf(challenge))), expected);
 }
 
 TEST_F(PackageAuthSecretsTest, MissingSecretGivesNoGeneratorAndNamesTheSetting)

@@ -15,18 +15,6 @@ using namespace qysw::qybv3;
 
 namespace {
 
-Challenge challengeOf(const QByteArray &bytes)
-{
-    Challenge challenge{};
-    std::memcpy(challenge.data(), bytes.constData(), challenge.size());
-    return challenge;
-}
-
-QByteArray bytesOf(const Response &response)
-{
-    return QByteArray(reinterpret_cast<const char *>(response.data()), int(response.size()));
-}
-
 TEST(FixedSecretAuthResponseGeneratorTest, RespondsWithShaOfPrefixChallengeSuffix)
 {
     const QByteArray prefix = testPrefix("BRUNDA01");

@@ -88,9 +88,7 @@ protected:
         const auto block = file.block(index);
         auto source = std::make_shared<DecryptDataSource>();
         source->setInputSource(std::make_shared<RawBlockDataSource>(block));
-        BlockKey key{};
-        std::memcpy(key.data(), testBlockKey().constData(), key.size());
-        source->setKey(key);
+        source->setKey(testKey());
         source->registerAuthResponseGenerator(findAuthResponseGenerator(block->header.blockIdBytes()));
         source->open();
         QByteArray out;

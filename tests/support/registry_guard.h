@@ -16,47 +16,33 @@
 #include "update/detector_updater.h"
 #include "update/firmware_file_parser.h"
 
+#include <tuple>
+
 namespace quu::test {
 
-// Saves all twelve global registries when made, empties them, and puts the
-// saved lists back when destroyed, so a test registers exactly what it needs
-// and leaves no trace. Header-only: a test needs the registries' headers, not
-// their libraries.
-class RegistryGuard
+// Saves the registries of Interfaces when made, empties them, and puts the
+// saved lists back when destroyed.
+template <typename... Interfaces>
+class RegistriesGuard
 {
 public:
-    RegistryGuard()
-    {
-        fwup::globalRegistry<fwup::DetectorLocator>().clear();
-        fwup::globalRegistry<fwup::DetectorIdentifier>().clear();
-        fwup::globalRegistry<fwup::ConnectionMechanismFactory>().clear();
-        fwup::globalRegistry<fwup::CorblePasswordGenerator>().clear();
-        fwup::globalRegistry<fwup::DetectorReadinessChecker>().clear();
-        fwup::globalRegistry<fwup::RemoteFirmwareLocator>().clear();
-        fwup::globalRegistry<fwup::FirmwareVersionChecker>().clear();
-        fwup::globalRegistry<fwup::DetectorVersionChecker>().clear();
-        fwup::globalRegistry<fwup::ICatalogManager>().clear();
-        fwup::globalRegistry<fwup::FirmwareFileParser>().clear();
-        fwup::globalRegistry<fwup::FirmwareImageExtractor>().clear();
-        fwup::globalRegistry<fwup::DetectorUpdater>().clear();
-    }
+    RegistriesGuard() { (fwup::globalRegistry<Interfaces>().clear(), ...); }
 
-    RegistryGuard(const RegistryGuard &) = delete;
-    RegistryGuard &operator=(const RegistryGuard &) = delete;
+    RegistriesGuard(const RegistriesGuard &) = delete;
+    RegistriesGuard &operator=(const RegistriesGuard &) = delete;
 
 private:
-    fwup::GlobalRegistrySnapshot<fwup::DetectorLocator> locators_;
-    fwup::GlobalRegistrySnapshot<fwup::DetectorIdentifier> identifiers_;
-    fwup::GlobalRegistrySnapshot<fwup::ConnectionMechanismFactory> connectionFactories_;
-    fwup::GlobalRegistrySnapshot<fwup::CorblePasswordGenerator> passwordGenerators_;
-    fwup::GlobalRegistrySnapshot<fwup::DetectorReadinessChecker> readinessCheckers_;
-    fwup::GlobalRegistrySnapshot<fwup::RemoteFirmwareLocator> remoteLocators_;
-    fwup::GlobalRegistrySnapshot<fwup::FirmwareVersionChecker> firmwareCheckers_;
-    fwup::GlobalRegistrySnapshot<fwup::DetectorVersionChecker> detectorCheckers_;
-    fwup::GlobalRegistrySnapshot<fwup::ICatalogManager> catalogManagers_;
-    fwup::GlobalRegistrySnapshot<fwup::FirmwareFileParser> parsers_;
-    fwup::GlobalRegistrySnapshot<fwup::FirmwareImageExtractor> extractors_;
-    fwup::GlobalRegistrySnapshot<fwup::DetectorUpdater> updaters_;
+    // Made before the constructor's body empties the registries.
+    std::tuple<fwup::GlobalRegistrySnapshot<Interfaces>...> snapshots_;
 };
+
+// All twelve global registries the program reads, saved and emptied, so a test
+// registers exactly what it needs and leaves no trace. Header-only: a test
+// needs the registries' headers, not their libraries.
+using RegistryGuard =
+    RegistriesGuard<fwup::DetectorLocator, fwup::DetectorIdentifier, fwup::ConnectionMechanismFactory,
+                    fwup::CorblePasswordGenerator, fwup::DetectorReadinessChecker, fwup::RemoteFirmwareLocator,
+                    fwup::FirmwareVersionChecker, fwup::DetectorVersionChecker, fwup::ICatalogManager,
+                    fwup::FirmwareFileParser, fwup::FirmwareImageExtractor, fwup::DetectorUpdater>;
 
 } // namespace quu::test

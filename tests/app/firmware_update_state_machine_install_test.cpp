@@ -355,7 +355,7 @@ TEST_F(DownloadTest, EachFailureOfADownloadEndsWithItsOwnReasonInItsOrder)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.reason);
-        IsolatedRegistries isolated;
+        RegistryGuard isolated;
         FakeCatalog failingCatalog;
         failingCatalog.refuseAdding = c.catalogRefuses;
         failingCatalog.listAdded = false;
@@ -522,7 +522,7 @@ TEST_F(FinalStatusTest, EachStatusEndsTheRunAsItShould)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << static_cast<int>(c.status) << " type " << c.type);
-        IsolatedRegistries isolated;
+        RegistryGuard isolated;
         registerSearch();
         Machine fresh(&catalog, clock);
         StateSignalLog freshLog(fresh);
@@ -627,7 +627,7 @@ TEST_F(FinalStatusTest, TheExtractedImagesAreReleasedOnceTheJobEnds)
     const Case cases[] = {{UpdaterStatus::SUCCESS, 0}, {UpdaterStatus::FAILED, 0}, {UpdaterStatus::INCOMPLETE, 1}};
     for (const Case &c : cases) {
         SCOPED_TRACE(static_cast<int>(c.status));
-        IsolatedRegistries isolated;
+        RegistryGuard isolated;
         registerSearch();
         Machine fresh(&catalog, clock);
         installOn(fresh);

@@ -143,7 +143,7 @@ TEST_F(StateMachineRegistryTest, EmptyLocatorOrIdentifierRegistryFailsWithSystem
     const Case cases[] = {{"both empty", false, false}, {"no identifier", true, false}, {"no locator", false, true}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        IsolatedRegistries isolated;
+        RegistryGuard isolated;
         auto counting = QSharedPointer<FakeLocator>::create();
         counting->locations = QStringList{QString::fromLatin1(kFirstLocation)};
         if (c.locators)

@@ -1,4 +1,5 @@
 #include "app/message_handler.h"
+#include "support/files.h"
 
 #include <QDebug>
 #include <QFile>
@@ -11,13 +12,10 @@
 
 namespace {
 
+// Read through a second handle: only flushed bytes are visible there.
 QByteArray readBack(const QFileDevice &target)
 {
-    // Read through a second handle: only flushed bytes are visible there.
-    QFile file(target.fileName());
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
+    return quu::test::readWholeFile(target.fileName());
 }
 
 // Installs the handler on two temporary files standing for the log file and

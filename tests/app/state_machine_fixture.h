@@ -1,7 +1,8 @@
 #pragma once
 
 #include "app/firmware_update_state_machine.h"
-#include "app/state_machine_fakes.h"
+#include "support/app/state_machine_fakes.h"
+#include "support/registry_guard.h"
 
 #include <gtest/gtest.h>
 
@@ -86,7 +87,7 @@ protected:
         ASSERT_EQ(target.state(), Machine::INSTALLING_FIRMWARE);
     }
 
-    IsolatedRegistries registries;
+    RegistryGuard registries;
     FakeCatalog catalog;
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
     Machine machine{&catalog, clock};

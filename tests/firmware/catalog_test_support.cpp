@@ -6,21 +6,6 @@
 
 namespace quu::test {
 
-QByteArray readWholeFile(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
-
-void writeWholeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    ASSERT_EQ(file.write(content), content.size());
-}
-
 std::unique_ptr<fwup::BrundSystemIdentity> brundIdentity(fwup::DetectorType type, std::uint8_t hardwareRevision)
 {
     return std::make_unique<fwup::BrundSystemIdentity>(fwup::Version(3, 0, 0), hardwareRevision,

@@ -1,10 +1,10 @@
 #pragma once
 
-// Helpers of the catalog tests: small file helpers and the
-// identities and catalog files the tests use.
+// Helpers of the catalog tests: the identities and catalog files the tests use.
 
 #include "core/system_identity.h"
 #include "firmware/toskar_firmware_catalog_file.h"
+#include "support/files.h"
 
 #include <QByteArray>
 #include <QString>
@@ -12,10 +12,6 @@
 #include <memory>
 
 namespace quu::test {
-
-QByteArray readWholeFile(const QString &path);
-// Writes (replaces) the file; fails the running test when that does not work.
-void writeWholeFile(const QString &path, const QByteArray &content);
 
 std::unique_ptr<fwup::BrundSystemIdentity> brundIdentity(fwup::DetectorType type, std::uint8_t hardwareRevision);
 std::unique_ptr<fwup::LegacySystemIdentity> legacyIdentity(fwup::DetectorType type);

@@ -13,6 +13,7 @@
 #include "support/qyb/qyb_package_builder.h"
 #include "support/qyb/test_blocks.h"
 #include "support/qyb/test_secrets.h"
+#include "support/files.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -26,12 +27,6 @@ using namespace quu::test::qyb;
 
 const QByteArray kAppBlockId = "BRUNDA01";
 const QByteArray kNetBlockId = "BRUNDN01";
-
-std::shared_ptr<qysw::qybv3::AuthResponseGenerator> generatorFor(const QByteArray &blockId)
-{
-    return std::make_shared<qysw::qybv3::FixedSecretAuthResponseGenerator>(testPrefix(blockId).toStdString(),
-                                                                           testSuffix(blockId).toStdString());
-}
 
 // A package of an app-core block (3.7.1, Bluetooth ICD 9, hardware versions 1
 // and 3) and the net-core block that belongs with it.
@@ -50,8 +45,8 @@ std::vector<ToskarFirmwareCatalogFile> listFirmware(const QString &path)
 {
     qysw::qybv3::QybFile file;
     file.open(path);
-    const qysw::qybv3::CpuAppBlockReader app(file.block(0), generatorFor(kAppBlockId), blockKey());
-    const qysw::qybv3::CpuNetBlockReader net(file.block(1), generatorFor(kNetBlockId), blockKey());
+    const qysw::qybv3::CpuAppBlockReader app(file.block(0), testGenerator(kAppBlockId), testKey());
+    const qysw::qybv3::CpuNetBlockReader net(file.block(1), testGenerator(kNetBlockId), testKey());
     EXPECT_EQ(app.compatibilityId, net.compatibilityId);
     std::vector<ToskarFirmwareCatalogFile> files;
     for (int revision = 0; revision < 32; ++revision) {
@@ -71,7 +66,7 @@ TEST(PackageCatalogTest, BuilderPackagesComeOutForTheMatchingSystem)
     ASSERT_TRUE(temp.isValid());
     const QString packagePath = temp.filePath(QStringLiteral("dropped.qyb"));
     const QByteArray packageBytes = twoCorePackage();
-    ASSERT_TRUE(writeFile(packagePath, packageBytes));
+    quu::test::writeWholeFile(packagePath, packageBytes);
 
     FilesystemFirmwareCatalog catalog{QDir(temp.filePath(QStringLiteral("catalog")))};
     const auto listed = listFirmware(packagePath);
@@ -92,8 +87,8 @@ TEST(PackageCatalogTest, BuilderPackagesComeOutForTheMatchingSystem)
     // The catalog's copy is a package the readers take as it is.
     qysw::qybv3::QybFile stored;
     stored.open(entry.filePath());
-    const qysw::qybv3::CpuAppBlockReader reader(stored.block(entry.cpuAppBlockIndex()), generatorFor(kAppBlockId),
-                                                blockKey());
+    const qysw::qybv3::CpuAppBlockReader reader(stored.block(entry.cpuAppBlockIndex()), testGenerator(kAppBlockId),
+                                                testKey());
     EXPECT_EQ(reader.softwareVersion, entry.version());
 }
 

@@ -1,5 +1,7 @@
 #include "update/detector_updater.h"
 
+#include "support/app/state_machine_fakes.h"
+
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -18,12 +20,6 @@ public:
     }
 };
 
-class NoUpdate : public fwup::ISystemUpdate
-{
-public:
-    fwup::ComponentVersions componentVersions() const override { return {}; }
-};
-
 TEST(UpdaterStatusTest, IsOneByteKnownToTheMetaTypeSystemByItsName)
 {
     static_assert(sizeof(fwup::UpdaterStatus) == 1, "one byte");
@@ -40,7 +36,7 @@ TEST(DetectorUpdaterTest, SignalsCarryProgressAndStatus)
     QSignalSpy finished(&updater, &fwup::DetectorUpdater::finished);
     const fwup::BrundSystemIdentity identity({1, 0, 0}, 1, QStringLiteral("SN"), fwup::BRUND_MODEL_1, true);
 
-    ASSERT_TRUE(updater.startUpdate(identity, QStringLiteral("HID::0x2b5d::0x1032::path"), NoUpdate()));
+    ASSERT_TRUE(updater.startUpdate(identity, QStringLiteral("HID::0x2b5d::0x1032::path"), quu::test::FakeSystemUpdate()));
     ASSERT_EQ(progress.size(), 1);
     EXPECT_FALSE(progress[0][0].toBool());
     ASSERT_EQ(finished.size(), 1);

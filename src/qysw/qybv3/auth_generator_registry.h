@@ -3,11 +3,11 @@
 #include "qysw/qybv3/auth_response_generator.h"
 #include "qysw/qybv3/qyb_block_header.h"
 
-#include <QString>
-
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace qysw::qybv3 {
 
@@ -16,7 +16,7 @@ using AuthGeneratorFactory = std::function<std::shared_ptr<AuthResponseGenerator
 using AuthGeneratorRegistry = std::map<BlockId, AuthGeneratorFactory>;
 
 // The process-wide map from block id to the factory of that component's
-// generator; filled by a static initialiser before main runs.
+// generator; empty until the program registers the components it handles.
 AuthGeneratorRegistry &authGeneratorRegistry();
 
 // Adds the factory unless the id is present: the first registration wins.
@@ -32,14 +32,18 @@ enum class AuthSecretPart
     SUFFIX
 };
 
-// The settings key holding one secret text of a component:
-// "qyb_auth/<block id>/prefix" or "qyb_auth/<block id>/suffix".
-QString authSecretSettingKey(const BlockId &id, AuthSecretPart part);
+// Finds one secret text of a component for its generator, wherever the program
+// keeps it: the text, or nothing when it is missing or unusable. A lookup that
+// finds nothing warns itself, naming the secret (never a value), since only it
+// knows where the secret should have been.
+using AuthSecretLookup = std::function<std::optional<std::string>(const BlockId &id, AuthSecretPart part)>;
 
-// The factory of every registered component: reads the component's prefix
-// and suffix from the settings when called and makes a generator of them.
-// Empty, with a warning trace naming the missing setting (never its value),
-// when either text is missing or not Latin-1.
-std::shared_ptr<AuthResponseGenerator> makeAuthResponseGeneratorFromSettings(const BlockId &id);
+// A generator of the component's prefix and suffix as lookup finds them; empty
+// when either is missing (both are asked for, so each missing one is named).
+std::shared_ptr<AuthResponseGenerator> makeAuthResponseGenerator(const BlockId &id, const AuthSecretLookup &lookup);
+
+// Registers for id a factory that makes a generator through lookup each time
+// one is wanted, so a secret set later is found (first registration wins).
+void registerSecretAuthGenerator(const BlockId &id, const AuthSecretLookup &lookup);
 
 } // namespace qysw::qybv3

@@ -1,6 +1,7 @@
-#include "app/application_identity.h"
-#include "app/data_location.h"
-#include "app/log_rotation.h"
+#include "app/startup/application_identity.h"
+#include "app/startup/data_location.h"
+#include "app/startup/log_rotation.h"
+#include "support/files.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,19 +15,6 @@
 
 namespace fwup {
 namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(content);
-}
 
 struct LogNumberCase
 {
@@ -70,7 +58,7 @@ protected:
     // What a run that ended without a clean shut-down leaves behind.
     void leaveUncleanRun(const QString &logName, const QByteArray &logContent)
     {
-        writeFile(dataFolder + QLatin1Char('/') + logName, logContent);
+        quu::test::writeWholeFile(dataFolder + QLatin1Char('/') + logName, logContent);
         settings.setValue(QStringLiteral("clean_shutdown"), false);
         settings.setValue(QStringLiteral("last_log_file_path"), dataFolder + QLatin1Char('/') + logName);
     }
@@ -92,16 +80,16 @@ TEST_F(RunLogFileTest, UncleanRunLeavesItsLogAsCrashLog)
     leaveUncleanRun(QStringLiteral("log_2"), "the run that crashed\n");
 
     EXPECT_EQ(chooseRunLogFile(settings, dataFolder), dataFolder + QStringLiteral("/log_3"));
-    EXPECT_EQ(readAll(crashLog), QByteArray("the run that crashed\n"));
+    EXPECT_EQ(quu::test::readWholeFile(crashLog), QByteArray("the run that crashed\n"));
 }
 
 TEST_F(RunLogFileTest, ExistingCrashLogIsNeverReplaced)
 {
-    writeFile(crashLog, "the first crash\n");
+    quu::test::writeWholeFile(crashLog, "the first crash\n");
     leaveUncleanRun(QStringLiteral("log_0"), "a later crash\n");
 
     chooseRunLogFile(settings, dataFolder);
-    EXPECT_EQ(readAll(crashLog), QByteArray("the first crash\n"));
+    EXPECT_EQ(quu::test::readWholeFile(crashLog), QByteArray("the first crash\n"));
 }
 
 TEST_F(RunLogFileTest, CleanRunLeavesNoCrashLog)

@@ -1,5 +1,8 @@
 // Runs the real program offscreen, in a home folder of its own.
 
+#include "support/files.h"
+#include "support/process_events_until.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QElapsedTimer>
@@ -17,34 +20,15 @@ namespace {
 
 // Generous: the program is built with sanitizers.
 constexpr int kStartTimeoutMs = 60000;
-constexpr int kPollIntervalMs = 20;
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // The raw text of key in an INI file's general section; empty when absent.
 QByteArray iniValue(const QString &path, const QByteArray &key)
 {
-    for (const QByteArray &line : readAll(path).split('\n')) {
+    for (const QByteArray &line : quu::test::readWholeFile(path).split('\n')) {
         if (line.startsWith(key + '='))
             return line.mid(key.size() + 1);
     }
     return {};
-}
-
-bool waitUntil(const std::function<bool()> &condition)
-{
-    QElapsedTimer waited;
-    waited.start();
-    while (!condition()) {
-        if (waited.elapsed() > kStartTimeoutMs)
-            return false;
-        QTest::qWait(kPollIntervalMs);
-    }
-    return true;
 }
 
 class ProgramTest : public ::testing::Test
@@ -84,7 +68,7 @@ protected:
         program.start();
         ASSERT_TRUE(program.waitForStarted()) << program.errorString().toStdString();
         const QString log = dataFolder + QStringLiteral("/log_%1").arg(number);
-        ASSERT_TRUE(waitUntil([&] { return QFileInfo(log).size() > 0; }))
+        ASSERT_TRUE(quu::test::processEventsUntil([&] { return QFileInfo(log).size() > 0; }, kStartTimeoutMs))
             << "log_" << number << " stayed empty; program output: " << program.readAll().toStdString();
     }
 
@@ -103,18 +87,18 @@ TEST_F(ProgramTest, KilledRunLeavesCrashLogAndCleanQuitIsRecorded)
     // The crash marker is on disk while the program runs.
     EXPECT_EQ(iniValue(settingsFile, "clean_shutdown"), QByteArray("false"));
     killHard(first);
-    const QByteArray firstLog = readAll(dataFolder + QStringLiteral("/log_0"));
+    const QByteArray firstLog = quu::test::readWholeFile(dataFolder + QStringLiteral("/log_0"));
     EXPECT_FALSE(QFile::exists(crashLog));
 
     QProcess second;
     startAndAwaitLog(second, 1);
-    EXPECT_EQ(readAll(crashLog), firstLog);
+    EXPECT_EQ(quu::test::readWholeFile(crashLog), firstLog);
     EXPECT_EQ(iniValue(settingsFile, "log_file_number"), QByteArray("1"));
     killHard(second);
 
     QProcess third;
     startAndAwaitLog(third, 2);
-    EXPECT_EQ(readAll(crashLog), firstLog) << "an existing crash log is never replaced";
+    EXPECT_EQ(quu::test::readWholeFile(crashLog), firstLog) << "an existing crash log is never replaced";
 
     third.terminate(); // SIGTERM: an orderly quit of the event loop
     ASSERT_TRUE(third.waitForFinished(kStartTimeoutMs));

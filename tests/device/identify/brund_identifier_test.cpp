@@ -9,6 +9,7 @@
 #include "core/global_registry.h"
 #include "device/link/connection_mechanism_factory.h"
 #include "device/link/hid_connection_mechanism_factory.h"
+#include "support/files.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,19 +32,6 @@ using Answer = Accessory::Answer;
 
 constexpr const char *kSerialText = "0123456789abcdef1032547698badcfe";
 
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &text)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(text);
-}
 
 class BrundIdentifierTest : public ::testing::Test
 {
@@ -90,7 +78,7 @@ TEST_F(BrundIdentifierTest, AQy26IdentifiesWithAllItsDetailsAndIsRecorded)
     EXPECT_EQ(brund->upgradeableComponentsValid(), std::optional<bool>(true));
     EXPECT_EQ(brund->components().value(fwup::ComponentKey::kAccessoryApplication), fwup::Version(1, 9, 12));
 
-    EXPECT_EQ(readFile(indexPath), QByteArray("[\n"
+    EXPECT_EQ(quu::test::readWholeFile(indexPath), QByteArray("[\n"
                                               "    {\n"
                                               "        \"detectorType\": \"qy_26\",\n"
                                               "        \"serialNumber\": \"0123456789abcdef1032547698badcfe\",\n"
@@ -197,13 +185,13 @@ TEST_F(BrundIdentifierTest, ALocationWithoutAConnectionGivesNothing)
 
 TEST_F(BrundIdentifierTest, ASecondIdentificationUpdatesItsRecordInPlace)
 {
-    writeFile(indexPath, "[{\"serialNumber\":\"aa\",\"detectorType\":\"qy_26\",\"userVerificationCode\":\"372958\"},"
+    quu::test::writeWholeFile(indexPath, "[{\"serialNumber\":\"aa\",\"detectorType\":\"qy_26\",\"userVerificationCode\":\"372958\"},"
                          "{\"serialNumber\":\"0123456789abcdef1032547698badcfe\",\"detectorType\":\"qy_21\","
                          "\"userVerificationCode\":\"000000\"},"
                          "{\"serialNumber\":\"bb\",\"detectorType\":\"qy_21\",\"userVerificationCode\":\"372958\"}]");
     ASSERT_TRUE(identify());
     ASSERT_TRUE(identify());
-    EXPECT_EQ(readFile(indexPath), QByteArray("[\n"
+    EXPECT_EQ(quu::test::readWholeFile(indexPath), QByteArray("[\n"
                                               "    {\n"
                                               "        \"detectorType\": \"qy_26\",\n"
                                               "        \"serialNumber\": \"aa\",\n"
@@ -224,7 +212,7 @@ TEST_F(BrundIdentifierTest, ASecondIdentificationUpdatesItsRecordInPlace)
 
 TEST_F(BrundIdentifierTest, AnIndexFileThatIsNoArrayIsReplacedByTheNewRecord)
 {
-    writeFile(indexPath, "{\"not\": \"an array\"}");
+    quu::test::writeWholeFile(indexPath, "{\"not\": \"an array\"}");
     ASSERT_TRUE(identify());
     const QJsonArray records = fwup::readJsonArrayFile(indexPath);
     ASSERT_EQ(records.size(), 1);
@@ -290,7 +278,7 @@ TEST(IndexFileLookup, FindsTheFirstRecordOfASerialExactly)
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("index.json"));
     EXPECT_EQ(fwup::findDetectorTypeKeyForSerial(path, QStringLiteral("aa")), QString());
-    writeFile(path, "[7, {\"serialNumber\":\"AA\",\"detectorType\":\"qy_21\"},"
+    quu::test::writeWholeFile(path, "[7, {\"serialNumber\":\"AA\",\"detectorType\":\"qy_21\"},"
                     "{\"serialNumber\":\"aa\",\"detectorType\":\"qy_26\"},"
                     "{\"serialNumber\":\"aa\",\"detectorType\":\"qy_21\"}]");
     EXPECT_EQ(fwup::findDetectorTypeKeyForSerial(path, QStringLiteral("aa")), QStringLiteral("qy_26"));

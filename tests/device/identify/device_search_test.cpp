@@ -11,6 +11,7 @@
 #include "device/locate/hid_detector_locator.h"
 #include "device/identify/identification_test_support.h"
 #include "firmware/filesystem_firmware_catalog.h"
+#include "support/registry_guard.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -37,9 +38,6 @@ protected:
     DeviceSearchTest()
     {
         HidSimulator::instance().reset();
-        fwup::globalRegistry<fwup::DetectorLocator>().clear();
-        fwup::globalRegistry<fwup::DetectorIdentifier>().clear();
-        fwup::globalRegistry<fwup::ConnectionMechanismFactory>().clear();
         // Every simulated path may be opened.
         fwup::addToGlobalRegistry<fwup::DetectorLocator, fwup::HidDetectorLocator>(
             Accessory::kVendorId, Accessory::kProductId, fwup::HidDetectorLocator::AccessCheck());
@@ -59,9 +57,7 @@ protected:
         return accessory;
     }
 
-    fwup::GlobalRegistrySnapshot<fwup::DetectorLocator> locators;
-    fwup::GlobalRegistrySnapshot<fwup::DetectorIdentifier> identifiers;
-    fwup::GlobalRegistrySnapshot<fwup::ConnectionMechanismFactory> factories;
+    quu::test::RegistryGuard registries;
     BrundPasswordsInstalled passwords;
     QTemporaryDir folder;
     fwup::FilesystemFirmwareCatalog catalog{QDir(folder.filePath(QStringLiteral("catalog")))};

@@ -18,13 +18,12 @@
 #include "qysw/protocol/control_centre.h"
 #include "support/brund_accessory/simulated_brund_accessory.h"
 #include "support/hidapi_sim/hid_simulator.h"
+#include "support/notifiers.h"
+#include "support/process_events_until.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QEventLoop>
 #include <QSettings>
 #include <QStringList>
-#include <QTimer>
 #include <QtGlobal>
 
 #include <gtest/gtest.h>
@@ -97,19 +96,6 @@ private:
     fwup::GlobalRegistrySnapshot<fwup::CorblePasswordGenerator> snapshot_;
 };
 
-// Runs the event loop in 1 ms slices until `condition` holds or timeoutMs passed.
-template <class Condition>
-bool runEventsUntil(Condition condition, int timeoutMs = 5000)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition() && !deadline.hasExpired()) {
-        QEventLoop loop;
-        QTimer::singleShot(1, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return condition();
-}
-
 // Expects `call` to throw std::invalid_argument with exactly `text`.
 template <class Call>
 void expectInvalidArgument(Call call, const char *text)
@@ -121,14 +107,6 @@ void expectInvalidArgument(Call call, const char *text)
         EXPECT_STREQ(error.what(), text);
     }
 }
-
-// Notifier for buffers the tests read; reports change nothing.
-class IgnoringNotifier : public qysw::corble::Notifier
-{
-public:
-    void notifyError(Category, std::uint8_t) override {}
-    void notifyEvent(Category, std::uint8_t, std::uint32_t) override {}
-};
 
 // One simulated accessory and a HID connection with a control centre to it.
 class AccessoryTest : public ::testing::Test
@@ -165,7 +143,7 @@ protected:
     template <class Condition>
     bool pumpUntil(Condition condition, int timeoutMs = 5000)
     {
-        return runEventsUntil(
+        return processEventsUntil(
             [&] {
                 connection->pump();
                 return condition();

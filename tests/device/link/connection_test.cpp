@@ -6,7 +6,7 @@
 #include "core/global_registry.h"
 #include "qysw/protocol/commands.h"
 #include "qysw/protocol/control_centre.h"
-#include "qysw/protocol/message_test_support.h"
+#include "support/bytes.h"
 #include "support/hidapi_sim/hid_simulator.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,8 @@
 
 #include "core/global_registry.h"
 #include "support/log_capture.h"
-#include "device/qt_printers.h"
+#include "support/notifiers.h"
+#include "support/qt_printers.h"
 #include "qysw/protocol/ccobs1_codec.h"
 #include "qysw/protocol/dle16_escaped_codec.h"
 #include "qysw/protocol/seven_e_demarcated_codec.h"
@@ -225,10 +226,7 @@ TEST_F(HidTest, FailedOpenStillGivesAMechanismAndLogsOneWarningWithThePath)
 
     // The closed endpoint drops what it is given.
     qysw::corble::StdVectorBuffer tx;
-    struct : qysw::corble::Notifier {
-        void notifyError(Category, std::uint8_t) override {}
-        void notifyEvent(Category, std::uint8_t, std::uint32_t) override {}
-    } quiet;
+    quu::test::IgnoringNotifier quiet;
     std::memcpy(tx.prepare(quiet, 3), "abc", 3);
     tx.commit(quiet, 3);
     mechanism->endpoint->write(quiet, tx);

@@ -7,11 +7,11 @@
 #include "core/global_registry.h"
 #include "device/link/fake_device_api_service.h"
 #include "support/log_capture.h"
-#include "device/qt_printers.h"
+#include "support/qt_printers.h"
 #include "qysw/protocol/commands.h"
 #include "qysw/protocol/control_centre.h"
 #include "qysw/protocol/transport_test_support.h"
-#include "support/links/process_events_until.h"
+#include "support/process_events_until.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>

@@ -5,14 +5,14 @@
 
 #include "core/global_registry.h"
 #include "support/log_capture.h"
-#include "device/qt_printers.h"
+#include "support/qt_printers.h"
 #include "qysw/protocol/ccobs1_codec.h"
 #include "qysw/protocol/commands.h"
 #include "qysw/protocol/control_centre.h"
 #include "qysw/protocol/dle16_escaped_codec.h"
-#include "qysw/protocol/message_test_support.h"
+#include "support/bytes.h"
 #include "qysw/protocol/seven_e_demarcated_codec.h"
-#include "support/links/process_events_until.h"
+#include "support/process_events_until.h"
 #include "support/links/pseudo_terminal_pair.h"
 
 #include <gtest/gtest.h>
@@ -20,17 +20,11 @@
 namespace {
 
 using namespace fwup;
-using quu::test::hex;
+using quu::test::hexBytes;
 using quu::test::LogCapture;
 using quu::test::PseudoTerminalPair;
 
 constexpr int kIoTimeoutMs = 5000;
-
-QByteArray bytesOf(const char *hexText)
-{
-    const auto bytes = hex(hexText);
-    return QByteArray(reinterpret_cast<const char *>(bytes.data()), static_cast<qsizetype>(bytes.size()));
-}
 
 QString serialLocation(const PseudoTerminalPair &line, std::uint16_t productId)
 {
@@ -96,9 +90,9 @@ TEST(SerialConnection, CarriesFramesThroughThePort)
 
     connection->pump(); // encode, write
     // 0xFF {02 00 14} in Ccobs1, worked out by hand.
-    EXPECT_EQ(line.readExactly(9, kIoTimeoutMs), bytesOf("04 03 FF 02 04 14 68 6A 00"));
+    EXPECT_EQ(line.readExactly(9, kIoTimeoutMs), hexBytes("04 03 FF 02 04 14 68 6A 00"));
 
-    ASSERT_TRUE(line.send(bytesOf("04 09 FF 82 02 14 02 20 02 01 04 02 AF 61 00")));
+    ASSERT_TRUE(line.send(hexBytes("04 09 FF 82 02 14 02 20 02 01 04 02 AF 61 00")));
     EXPECT_TRUE(quu::test::processEventsUntil(
         [&] {
             connection->pump();

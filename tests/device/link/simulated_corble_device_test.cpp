@@ -3,7 +3,7 @@
 // what the updater and legacy-device tests build on.
 
 #include "device/identify/identification_test_support.h"
-#include "device/qt_printers.h"
+#include "support/qt_printers.h"
 
 #include <gtest/gtest.h>
 

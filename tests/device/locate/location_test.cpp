@@ -2,7 +2,7 @@
 #include "device/locate/tcp_detector_locator.h"
 
 #include "support/log_capture.h"
-#include "device/qt_printers.h"
+#include "support/qt_printers.h"
 
 #include <gtest/gtest.h>
 

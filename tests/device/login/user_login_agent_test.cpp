@@ -8,6 +8,7 @@
 #include "device/login/user_login_agent.h"
 
 #include "qysw/protocol/buffer.h"
+#include "support/bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -19,30 +20,14 @@ using quu::test::AccessoryTest;
 using quu::test::BrundPasswordsInstalled;
 using quu::test::kFastLogin;
 using quu::test::LogCapture;
-using quu::test::runEventsUntil;
+using quu::test::processEventsUntil;
 using Accessory = quu::test::SimulatedBrundAccessory;
 using quu::test::MessageId;
 using Answer = Accessory::Answer;
-using Bytes = std::vector<std::uint8_t>;
+using quu::test::Bytes;
+using quu::test::hex;
 
 constexpr auto kBrund = qysw::corble::ProductTypeId::NORDIC_BLUETOOTH_LE_AUDIO_SINK;
-
-Bytes hexBytes(const char *text)
-{
-    const QByteArray bytes = QByteArray::fromHex(text);
-    return Bytes(bytes.begin(), bytes.end());
-}
-
-// Reports messages that nobody takes.
-class CountingObserver : public qysw::corble::ControlCentre::Observer
-{
-public:
-    void handlerReplaced(std::uint8_t, std::uint16_t) override {}
-    void badChannel(std::uint8_t) override {}
-    void unhandledMessage(std::uint8_t, std::uint16_t id) override { unhandled.push_back(id); }
-    void malformedMessage() override {}
-    std::vector<std::uint16_t> unhandled;
-};
 
 // The agent on a control centre without a device: the test reads what it
 // queues and answers by hand.
@@ -53,7 +38,7 @@ protected:
     Bytes nextMessage()
     {
         Bytes message;
-        runEventsUntil([&] {
+        processEventsUntil([&] {
             qysw::corble::StdVectorBuffer out;
             quu::test::IgnoringNotifier notifier;
             std::uint8_t frameType = 0;
@@ -65,9 +50,9 @@ protected:
         return message;
     }
 
-    void answer(const char *hex)
+    void answer(const char *text)
     {
-        const Bytes message = hexBytes(hex);
+        const Bytes message = hex(text);
         centre.receive(message.data(), message.size());
     }
 
@@ -82,17 +67,17 @@ TEST_F(LoginWireTest, ALoginSendsStatusSessionAndProofOverSessionThenPassword)
     agent.setCompletion([&](bool ok) { results.push_back(ok); });
     agent.begin(fwup::UserLoginAgent::ISSUE_GET_USER_STATUS);
 
-    EXPECT_EQ(nextMessage(), hexBytes("020052"));
+    EXPECT_EQ(nextMessage(), hex("020052"));
     answer("82005201 0000");
-    EXPECT_EQ(nextMessage(), hexBytes("02005101"));
+    EXPECT_EQ(nextMessage(), hex("02005101"));
     answer("820051 01 07 10 000102030405060708090a0b0c0d0e0f");
     // SHA-256 of the session bytes followed by the password (computed with
     // Python's hashlib).
-    EXPECT_EQ(nextMessage(), hexBytes("42005007 01 20"
+    EXPECT_EQ(nextMessage(), hex("42005007 01 20"
                                       "d484e03f94ab2f3cc3f5e5619f65103910f4bf8e4474f854da0b9fcfcb056732"));
     answer("820050 06 01 00"); // another session: not ours
     answer("820050 07 01 00");
-    ASSERT_TRUE(runEventsUntil([&] { return !results.empty(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return !results.empty(); }));
     EXPECT_EQ(results, std::vector<bool>{true});
     EXPECT_TRUE(agent.isComplete());
 }
@@ -102,11 +87,11 @@ TEST_F(LoginWireTest, TheProofOfAnEmptySessionAndPasswordIsTheHashOfNothing)
     fwup::UserLoginAgent agent(&centre, kFastLogin);
     agent.setCompletion([](bool) {});
     agent.begin(fwup::UserLoginAgent::ISSUE_GET_USER_STATUS);
-    EXPECT_EQ(nextMessage(), hexBytes("020052"));
+    EXPECT_EQ(nextMessage(), hex("020052"));
     answer("820052 01 00 00");
-    EXPECT_EQ(nextMessage(), hexBytes("02005101"));
+    EXPECT_EQ(nextMessage(), hex("02005101"));
     answer("820051 01 03 00");
-    EXPECT_EQ(nextMessage(), hexBytes("42005003 01 20"
+    EXPECT_EQ(nextMessage(), hex("42005003 01 20"
                                       "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"));
 }
 
@@ -116,9 +101,9 @@ TEST_F(LoginWireTest, ALogoutOfTheRoleLeftAtAnonymousNamesBitZero)
     std::vector<bool> results;
     agent.setCompletion([&](bool ok) { results.push_back(ok); });
     agent.begin(fwup::UserLoginAgent::ISSUE_SET_USER_LOGOUT);
-    EXPECT_EQ(nextMessage(), hexBytes("42005301"));
+    EXPECT_EQ(nextMessage(), hex("42005301"));
     answer("820053 01 00");
-    ASSERT_TRUE(runEventsUntil([&] { return !results.empty(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return !results.empty(); }));
     EXPECT_EQ(results, std::vector<bool>{true});
 }
 
@@ -127,7 +112,7 @@ TEST_F(LoginWireTest, BeginWithoutACompletionIsRejectedUpFront)
     fwup::UserLoginAgent agent(&centre, kFastLogin);
     EXPECT_THROW(agent.begin(fwup::UserLoginAgent::ISSUE_GET_USER_STATUS), std::invalid_argument);
     EXPECT_FALSE(agent.isBusy());
-    runEventsUntil([] { return false; }, 20);
+    processEventsUntil([] { return false; }, 20);
     qysw::corble::StdVectorBuffer out;
     quu::test::IgnoringNotifier notifier;
     std::uint8_t frameType = 0;
@@ -136,7 +121,7 @@ TEST_F(LoginWireTest, BeginWithoutACompletionIsRejectedUpFront)
 
 TEST_F(LoginWireTest, ADestroyedAgentLeavesNoHandlersOnTheCentre)
 {
-    CountingObserver observer;
+    quu::test::RecordingObserver observer;
     centre.setObserver(&observer);
     {
         fwup::UserLoginAgent agent(&centre, kFastLogin);

@@ -5,7 +5,7 @@
 // and the times at which the accessory received each request.
 
 #include "device/identify/identification_test_support.h"
-#include "device/qt_printers.h"
+#include "support/qt_printers.h"
 
 #include <QElapsedTimer>
 

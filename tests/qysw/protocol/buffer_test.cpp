@@ -1,7 +1,8 @@
 #include "qysw/protocol/buffer.h"
 #include "qysw/protocol/endian.h"
 
-#include "qysw/protocol/message_test_support.h"
+#include "support/bytes.h"
+#include "support/notifiers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 #include "qysw/protocol/command_exchange.h"
 
-#include "qysw/protocol/message_test_support.h"
+#include "support/bytes.h"
+#include "support/notifiers.h"
 #include "support/log_capture.h"
 
 #include <QElapsedTimer>
@@ -75,17 +76,6 @@ private:
     RecordingNotifier notifier_;
 };
 
-// Collects what the unhandled messages were, to show who holds an id.
-class UnhandledObserver : public ControlCentre::Observer
-{
-public:
-    void handlerReplaced(std::uint8_t, std::uint16_t) override {}
-    void badChannel(std::uint8_t) override {}
-    void unhandledMessage(std::uint8_t, std::uint16_t id) override { unhandled.push_back(id); }
-    void malformedMessage() override {}
-    std::vector<std::uint16_t> unhandled;
-};
-
 // Every line logged so far, as plain strings to compare with the expected lines.
 std::vector<std::string> loggedLines(const LogCapture &log)
 {
@@ -122,7 +112,7 @@ protected:
 
     static bool waitFor(const std::function<bool()> &condition) { return QTest::qWaitFor(condition, kWaitLimitMs); }
 
-    UnhandledObserver observer;
+    quu::test::RecordingObserver observer;
     std::shared_ptr<ControlCentre> centre = std::make_shared<ControlCentre>();
     FakePeer peer{centre};
     std::vector<std::string> outcomes;

@@ -1,6 +1,7 @@
 #include "qysw/protocol/commands.h"
 
-#include "qysw/protocol/message_test_support.h"
+#include "support/bytes.h"
+#include "support/notifiers.h"
 
 #include <gtest/gtest.h>
 

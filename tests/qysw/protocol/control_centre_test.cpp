@@ -1,7 +1,8 @@
 #include "qysw/protocol/control_centre.h"
 
 #include "qysw/protocol/commands.h"
-#include "qysw/protocol/message_test_support.h"
+#include "support/bytes.h"
+#include "support/notifiers.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@ using namespace qysw::corble::control;
 using quu::test::Bytes;
 using quu::test::hex;
 using quu::test::RecordingNotifier;
+using quu::test::RecordingObserver;
 using quu::test::toHex;
 
 // A command on channel 6, to show that channels keep separate handlers.
@@ -31,24 +33,6 @@ struct ChannelSixCommand : CommandHeader
     static void visitBody(Self &, Mode, Visitor &)
     {
     }
-};
-
-// Writes every observer call and raw-hook call as one line.
-class RecordingObserver : public ControlCentre::Observer
-{
-public:
-    void handlerReplaced(std::uint8_t channel, std::uint16_t id) override
-    {
-        log.push_back("replaced " + std::to_string(channel) + " " + std::to_string(id));
-    }
-    void badChannel(std::uint8_t channel) override { log.push_back("badChannel " + std::to_string(channel)); }
-    void unhandledMessage(std::uint8_t channel, std::uint16_t id) override
-    {
-        log.push_back("unhandled " + std::to_string(channel) + " " + std::to_string(id));
-    }
-    void malformedMessage() override { log.push_back("malformed"); }
-
-    std::vector<std::string> log;
 };
 
 class ControlCentreTest : public ::testing::Test

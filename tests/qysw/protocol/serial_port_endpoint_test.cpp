@@ -6,7 +6,7 @@
 #include "qysw/protocol/notification_codes.h"
 #include "qysw/protocol/serial_port_endpoint.h"
 
-#include "support/links/process_events_until.h"
+#include "support/process_events_until.h"
 #include "support/links/pseudo_terminal_pair.h"
 
 #include <gtest/gtest.h>
@@ -17,11 +17,6 @@ using namespace quu::test;
 using namespace qysw::corble;
 
 constexpr int kIoTimeoutMs = 5000;
-
-QByteArray asQByteArray(const Bytes &bytes)
-{
-    return QByteArray(reinterpret_cast<const char *>(bytes.data()), static_cast<qsizetype>(bytes.size()));
-}
 
 class SerialPortEndpointTest : public ::testing::Test
 {
@@ -52,7 +47,7 @@ TEST_F(SerialPortEndpointTest, WriteSendsAndConsumesTheBytes)
     appendBytes(tx, data);
     endpoint.write(notifier, tx);
     EXPECT_EQ(tx.size(), 0u);
-    EXPECT_EQ(line.readExactly(static_cast<int>(data.size()), kIoTimeoutMs), asQByteArray(data));
+    EXPECT_EQ(line.readExactly(static_cast<int>(data.size()), kIoTimeoutMs), toQByteArray(data));
     EXPECT_TRUE(notifier.reports.empty());
 }
 
@@ -62,7 +57,7 @@ TEST_F(SerialPortEndpointTest, ReadAppendsWhatArrived)
     endpoint.read(notifier, rx); // nothing yet
     EXPECT_EQ(rx.size(), 1u);
 
-    ASSERT_TRUE(line.send(asQByteArray(hex("01 00 02 03"))));
+    ASSERT_TRUE(line.send(toQByteArray(hex("01 00 02 03"))));
     ASSERT_TRUE(processEventsUntil([&] { return endpoint.port().bytesAvailable() >= 4; }, kIoTimeoutMs));
     endpoint.read(notifier, rx);
     EXPECT_EQ(bufferBytes(rx), hex("AA 01 00 02 03"));
@@ -86,7 +81,7 @@ TEST_F(SerialPortEndpointTest, WriteThatCannotLeaveReportsClosesAndKeepsTheBytes
 TEST_F(SerialPortEndpointTest, ClosedPortDropsWritesSilentlyAndReadsNothing)
 {
     endpoint.port().close();
-    ASSERT_TRUE(line.send(asQByteArray(hex("01 02"))));
+    ASSERT_TRUE(line.send(toQByteArray(hex("01 02"))));
     appendBytes(tx, hex("01 02 03"));
     endpoint.write(notifier, tx);
     endpoint.read(notifier, rx);

@@ -2,7 +2,8 @@
 
 // Helpers shared by the codec and endpoint tests.
 
-#include "message_test_support.h"
+#include "support/bytes.h"
+#include "support/notifiers.h"
 
 #include "qysw/protocol/buffer.h"
 #include "qysw/protocol/codec.h"

@@ -1,6 +1,5 @@
 // Auth-response generators and the generator registry.
 
-#include "trace_capture.h"
 #include "support/qyb/qyb_package_builder.h"
 #include "support/qyb/test_secrets.h"
 
@@ -15,18 +14,6 @@ using namespace quu::test::qyb;
 using namespace qysw::qybv3;
 
 namespace {
-
-Challenge challengeOf(const QByteArray &bytes)
-{
-    Challenge challenge{};
-    std::memcpy(challenge.data(), bytes.constData(), challenge.size());
-    return challenge;
-}
-
-QByteArray bytesOf(const Response &response)
-{
-    return QByteArray(reinterpret_cast<const char *>(response.data()), int(response.size()));
-}
 
 TEST(FixedSecretAuthResponseGeneratorTest, RespondsWithShaOfPrefixChallengeSuffix)
 {
@@ -43,24 +30,20 @@ TEST(FixedSecretAuthResponseGeneratorTest, RespondsWithShaOfPrefixChallengeSuffi
     }
 }
 
-const char *const kRegisteredIds[] = {
-    "SERLCBM1", "SERLCBM2", "SERLCBM3", "KSTRCBM1", "KSTRCBM2", "POKCBSW1", "POKPODSW", "VESKCB01",
-    "VESKUIM1", "VESKGSYS", "VESKGPRS", "VESKGPRD", "VESKGPRF", "SALVMD01", "GRAPHAS1", "SALVSC01",
-    "KST2CPM1", "KST2CPM2", "KST2BMA1", "KST2BMN1", "BLTNCP01", "BLTNBMA1", "BLTNBMN1", "DUSKCB01",
-    "WRNDCP01", "WRNDBMA1", "WRNDBMN1", "HOMBCP01", "BRUNDA01", "BRUNDN01", "BRUNDA02", "BRUNDN02",
-};
+// The components these tests register, each with the test secrets.
+const char *const kRegisteredIds[] = {"BRUNDA01", "BRUNDN01", "DUSKCB01"};
 
-// Static initialisation filled the registry before main ran, although
-// nothing in this test program names the registering code.
-TEST(AuthGeneratorRegistryTest, IsFilledBeforeMain)
+// Registers the components above once per process; the registry keeps the
+// first registration of an id.
+void registerTestComponents()
 {
-    const AuthGeneratorRegistry &registry = authGeneratorRegistry();
     for (const char *id : kRegisteredIds)
-        EXPECT_EQ(registry.count(blockIdFromText(id)), 1u) << id;
+        registerSecretAuthGenerator(blockIdFromText(id), testAuthSecret);
 }
 
 TEST(AuthGeneratorRegistryTest, OrdersIdsByUnsignedBytes)
 {
+    registerTestComponents();
     BlockId high = blockIdFromText("ZZZZZZZZ");
     high[0] = 0x80;  // above every ASCII id as an unsigned byte
     registerAuthGenerator(high, [] { return nullptr; });
@@ -83,8 +66,7 @@ TEST(AuthGeneratorRegistryTest, OrdersIdsByUnsignedBytes)
 class RegistryWithTestSecrets : public ::testing::Test
 {
 protected:
-    void SetUp() override { installTestAuthSecrets("BRUNDA01"); }
-    void TearDown() override { installAuthSecrets("BRUNDA01", {}, {}); }
+    void SetUp() override { registerTestComponents(); }
 
     static QByteArray expectedResponse(const QByteArray &challenge)
     {
@@ -92,7 +74,8 @@ protected:
     }
 };
 
-TEST_F(RegistryWithTestSecrets, FactoryReadsTheSecretsFromSettings)
+// Each generator is made anew through the lookup, so a secret changed later is found.
+TEST_F(RegistryWithTestSecrets, FactoryAsksTheLookupEachTime)
 {
     const auto first = findAuthResponseGenerator(blockIdFromText("BRUNDA01"));
     const auto second = findAuthResponseGenerator(blockIdFromText("BRUNDA01"));
@@ -101,6 +84,17 @@ TEST_F(RegistryWithTestSecrets, FactoryReadsTheSecretsFromSettings)
     const QByteArray challenge = patternBytes(32, 0x17);
     EXPECT_EQ(bytesOf(first->respond(challengeOf(challenge))), expectedResponse(challenge));
     EXPECT_EQ(bytesOf(second->respond(challengeOf(challenge))), expectedResponse(challenge));
+
+    // The registry outlives the test: the count is shared, not borrowed.
+    const auto asked = std::make_shared<int>(0);
+    const BlockId counted = blockIdFromText("COUNTED1");
+    registerSecretAuthGenerator(counted, [asked](const BlockId &id, AuthSecretPart part) {
+        ++*asked;
+        return testAuthSecret(id, part);
+    });
+    ASSERT_TRUE(findAuthResponseGenerator(counted));
+    ASSERT_TRUE(findAuthResponseGenerator(counted));
+    EXPECT_EQ(*asked, 4) << "a prefix and a suffix for each generator";
 }
 
 TEST_F(RegistryWithTestSecrets, FirstRegistrationWinsAndLookupNeedsAnExactId)
@@ -116,16 +110,24 @@ TEST_F(RegistryWithTestSecrets, FirstRegistrationWinsAndLookupNeedsAnExactId)
     EXPECT_EQ(findAuthResponseGenerator(blockIdFromText("bRUNDA01")), nullptr);
 }
 
-TEST(AuthGeneratorSecretsTest, MissingSecretGivesNoGeneratorAndNamesTheSetting)
+// A missing secret, or no lookup at all, gives no generator; both parts are
+// asked for, so the lookup can name each one that is missing.
+TEST(AuthGeneratorSecretsTest, MissingSecretGivesNoGenerator)
 {
-    installAuthSecrets("BRUNDN02", {}, testSuffix("BRUNDN02"));
-    TraceCapture traces;
-    EXPECT_EQ(findAuthResponseGenerator(blockIdFromText("BRUNDN02")), nullptr);
-    EXPECT_EQ(traces.count("Missing auth-response secret setting qyb_auth/BRUNDN02/prefix"), 1)
-        << traces.captured().join('\n').toStdString();
-    for (const QString &line : traces.captured())
-        EXPECT_FALSE(line.contains(QString::fromLatin1(testSuffix("BRUNDN02")))) << "a secret value was logged";
-    installAuthSecrets("BRUNDN02", {}, {});
+    const BlockId id = blockIdFromText("BRUNDN02");
+    for (const AuthSecretPart missing : {AuthSecretPart::PREFIX, AuthSecretPart::SUFFIX}) {
+        std::vector<AuthSecretPart> asked;
+        const AuthSecretLookup lookup = [&](const BlockId &of, AuthSecretPart part) -> std::optional<std::string> {
+            asked.push_back(part);
+            if (part == missing)
+                return std::nullopt;
+            return testAuthSecret(of, part);
+        };
+        EXPECT_EQ(makeAuthResponseGenerator(id, lookup), nullptr);
+        EXPECT_EQ(asked, (std::vector<AuthSecretPart>{AuthSecretPart::PREFIX, AuthSecretPart::SUFFIX}));
+    }
+    EXPECT_EQ(makeAuthResponseGenerator(id, AuthSecretLookup()), nullptr);
+    ASSERT_NE(makeAuthResponseGenerator(id, testAuthSecret), nullptr);
 }
 
 } // namespace

@@ -24,35 +24,13 @@ namespace {
 
 const QByteArray kBlockId = "BRUNDA01";
 
-BlockKey toKey(const QByteArray &bytes)
-{
-    BlockKey key{};
-    std::copy_n(reinterpret_cast<const std::uint8_t *>(bytes.constData()), key.size(), key.begin());
-    return key;
-}
-
-CryptoFields testCrypto()
-{
-    CryptoFields fields;
-    fields.key = testBlockKey();
-    fields.prefix = testPrefix(kBlockId);
-    fields.suffix = testSuffix(kBlockId);
-    return fields;
-}
-
-std::shared_ptr<AuthResponseGenerator> testGenerator()
-{
-    return std::make_shared<FixedSecretAuthResponseGenerator>(testPrefix(kBlockId).toStdString(),
-                                                              testSuffix(kBlockId).toStdString());
-}
-
 std::shared_ptr<DecryptDataSource> decryptOver(std::shared_ptr<DataSource> input,
                                                const QByteArray &key = testBlockKey(),
-                                               std::shared_ptr<AuthResponseGenerator> generator = testGenerator())
+                                               std::shared_ptr<AuthResponseGenerator> generator = testGenerator(kBlockId))
 {
     auto decrypt = std::make_shared<DecryptDataSource>();
     decrypt->setInputSource(std::move(input));
-    decrypt->setKey(toKey(key));
+    decrypt->setKey(blockKeyOf(key));
     decrypt->registerAuthResponseGenerator(std::move(generator));
     return decrypt;
 }
@@ -87,7 +65,7 @@ TEST(DecryptDataSourceTest, DecryptsBuilderPayloadsOfEveryLength)
 {
     for (int length = 0; length <= 64; ++length) {
         const QByteArray plain = patternBytes(length);
-        const QByteArray payload = encryptPayload(plain, testCrypto());
+        const QByteArray payload = encryptPayload(plain, testCrypto(kBlockId));
         ASSERT_EQ(payload.size(), 128 + 32 * (length / 32 + 1)) << length;
         auto decrypt = decryptOver(std::make_shared<ByteArrayDataSource>(payload));
         EXPECT_EQ(readAll(*decrypt).toHex(), plain.toHex()) << length;
@@ -102,8 +80,8 @@ TEST(EncryptDataSourceTest, RoundTripsEveryLength)
         const QByteArray plain = patternBytes(length, 0x41);
         auto encrypt = std::make_shared<EncryptDataSource>();
         encrypt->setInputSource(std::make_shared<ByteArrayDataSource>(plain));
-        encrypt->setKey(toKey(testBlockKey()));
-        encrypt->registerAuthResponseGenerator(testGenerator());
+        encrypt->setKey(blockKeyOf(testBlockKey()));
+        encrypt->registerAuthResponseGenerator(testGenerator(kBlockId));
         const QByteArray payload = readAll(*encrypt, 13);
         ASSERT_EQ(payload.size(), 128 + 32 * (length / 32 + 1)) << length;
 
@@ -117,8 +95,8 @@ TEST(EncryptDataSourceTest, NonceDiffersBetweenPasses)
 {
     auto encrypt = std::make_shared<EncryptDataSource>();
     encrypt->setInputSource(std::make_shared<ByteArrayDataSource>(patternBytes(40)));
-    encrypt->setKey(toKey(testBlockKey()));
-    encrypt->registerAuthResponseGenerator(testGenerator());
+    encrypt->setKey(blockKeyOf(testBlockKey()));
+    encrypt->registerAuthResponseGenerator(testGenerator(kBlockId));
     const QByteArray first = readAll(*encrypt);
     const QByteArray second = readAll(*encrypt);
     EXPECT_NE(first.mid(32, 64), second.mid(32, 64));
@@ -141,7 +119,7 @@ TEST(DecryptDataSourceTest, PaddingTable)
         {5, std::uint8_t(33), -1, "Invalid padding length - corrupt data source? 33"},
     };
     for (const PaddingCase &c : cases) {
-        CryptoFields crypto = testCrypto();
+        CryptoFields crypto = testCrypto(kBlockId);
         crypto.paddingCount = c.paddingCount;
         auto decrypt = decryptOver(std::make_shared<ByteArrayDataSource>(encryptPayload(patternBytes(c.plainLength), crypto)));
         TraceCapture traces;
@@ -159,7 +137,7 @@ TEST(DecryptDataSourceTest, PaddingTable)
 
 TEST(DecryptDataSourceTest, RejectsTruncatedPayloads)
 {
-    const QByteArray oneBlock = encryptPayload(patternBytes(10), testCrypto());
+    const QByteArray oneBlock = encryptPayload(patternBytes(10), testCrypto(kBlockId));
     {
         auto decrypt = decryptOver(std::make_shared<ByteArrayDataSource>(oneBlock + 'x'));
         decrypt->open();
@@ -184,9 +162,9 @@ TEST(DecryptDataSourceTest, RejectsTruncatedPayloads)
 TEST(DecryptDataSourceTest, WrongSecretsAndTamperedDigestsFailVerificationOnly)
 {
     const QByteArray plain = patternBytes(70);
-    CryptoFields maskTampered = testCrypto();
+    CryptoFields maskTampered = testCrypto(kBlockId);
     maskTampered.maskedPayloadDigest = QByteArray(32, '\x01');
-    CryptoFields responseTampered = testCrypto();
+    CryptoFields responseTampered = testCrypto(kBlockId);
     responseTampered.responseDigest = QByteArray(32, '\x02');
 
     struct Case
@@ -198,11 +176,11 @@ TEST(DecryptDataSourceTest, WrongSecretsAndTamperedDigestsFailVerificationOnly)
         bool plainIntact;
     };
     const Case cases[] = {
-        {"wrong key", encryptPayload(plain, testCrypto()), QByteArray(32, 'k'), testGenerator(), false},
-        {"wrong generator", encryptPayload(plain, testCrypto()), testBlockKey(),
+        {"wrong key", encryptPayload(plain, testCrypto(kBlockId)), QByteArray(32, 'k'), testGenerator(kBlockId), false},
+        {"wrong generator", encryptPayload(plain, testCrypto(kBlockId)), testBlockKey(),
          std::make_shared<FixedSecretAuthResponseGenerator>("other", "secrets"), false},
-        {"masked digest tampered", encryptPayload(plain, maskTampered), testBlockKey(), testGenerator(), true},
-        {"response digest tampered", encryptPayload(plain, responseTampered), testBlockKey(), testGenerator(), true},
+        {"masked digest tampered", encryptPayload(plain, maskTampered), testBlockKey(), testGenerator(kBlockId), true},
+        {"response digest tampered", encryptPayload(plain, responseTampered), testBlockKey(), testGenerator(kBlockId), true},
     };
     for (const Case &c : cases) {
         auto decrypt = decryptOver(std::make_shared<ByteArrayDataSource>(c.payload), c.key, c.generator);
@@ -220,7 +198,7 @@ TEST(DecryptDataSourceTest, WrongSecretsAndTamperedDigestsFailVerificationOnly)
 TEST(DecryptDataSourceTest, OpenRestartsTheChain)
 {
     const QByteArray plain = patternBytes(100);
-    auto decrypt = decryptOver(std::make_shared<ByteArrayDataSource>(encryptPayload(plain, testCrypto())));
+    auto decrypt = decryptOver(std::make_shared<ByteArrayDataSource>(encryptPayload(plain, testCrypto(kBlockId))));
     decrypt->open();
     std::array<std::uint8_t, 40> part{};
     decrypt->read(part.data(), part.size());
@@ -241,7 +219,7 @@ TEST(CipherSourcesTest, MissingInputOrGeneratorFailsWithTrace)
         EXPECT_EQ(errorOf([&] { source->open(); }), "No input source configured.");
         EXPECT_EQ(errorOf([&] { source->reset(); }), "No input source configured.");
 
-        source->setInputSource(std::make_shared<ByteArrayDataSource>(encryptPayload(patternBytes(3), testCrypto())));
+        source->setInputSource(std::make_shared<ByteArrayDataSource>(encryptPayload(patternBytes(3), testCrypto(kBlockId))));
         TraceCapture traces;
         EXPECT_EQ(errorOf([&] { source->open(); }), "No ResponseGenerator present.");
         EXPECT_EQ(traces.count("No response generator present."), 1) << encrypting;
@@ -251,8 +229,8 @@ TEST(CipherSourcesTest, MissingInputOrGeneratorFailsWithTrace)
 TEST(CipherSourcesTest, GeneratorRegistration)
 {
     DecryptDataSource source;
-    const auto first = testGenerator();
-    const auto second = testGenerator();
+    const auto first = testGenerator(kBlockId);
+    const auto second = testGenerator(kBlockId);
     TraceCapture traces;
     EXPECT_TRUE(source.registerAuthResponseGenerator(first));
     EXPECT_FALSE(source.registerAuthResponseGenerator(second));
@@ -269,8 +247,8 @@ TEST(EncryptDataSourceTest, InputChangedSinceOpenIsRefused)
     auto input = std::make_shared<ByteArrayDataSource>(patternBytes(40));
     EncryptDataSource encrypt;
     encrypt.setInputSource(input);
-    encrypt.setKey(toKey(testBlockKey()));
-    encrypt.registerAuthResponseGenerator(testGenerator());
+    encrypt.setKey(blockKeyOf(testBlockKey()));
+    encrypt.registerAuthResponseGenerator(testGenerator(kBlockId));
     encrypt.open();
     input->setBytes(patternBytes(45));
     std::array<std::uint8_t, 128> buffer{};
@@ -285,8 +263,8 @@ TEST(EncryptDataSourceTest, StalledInputIsAProblem)
 {
     EncryptDataSource encrypt;
     encrypt.setInputSource(std::make_shared<ByteArrayDataSource>(patternBytes(40), 1000));
-    encrypt.setKey(toKey(testBlockKey()));
-    encrypt.registerAuthResponseGenerator(testGenerator());
+    encrypt.setKey(blockKeyOf(testBlockKey()));
+    encrypt.registerAuthResponseGenerator(testGenerator(kBlockId));
     EXPECT_EQ(errorOf([&] { encrypt.open(); }), "Problem reading data from the input source.");
 }
 
@@ -345,7 +323,7 @@ TEST(ReadFullyTest, GivesUpAfterMaxZeroReadsOverTheWholeCall)
 TEST(SkipHeaderDataSourceTest, SkipsOrFails)
 {
     const QByteArray plain = patternBytes(60);
-    auto decrypted = [&] { return decryptOver(std::make_shared<ByteArrayDataSource>(encryptPayload(plain, testCrypto()))); };
+    auto decrypted = [&] { return decryptOver(std::make_shared<ByteArrayDataSource>(encryptPayload(plain, testCrypto(kBlockId)))); };
 
     SkipHeaderDataSource skipNone(0, decrypted());
     EXPECT_EQ(readAll(skipNone), plain);
@@ -369,7 +347,7 @@ TEST(BlockChainTest, ReadsAnEncryptedBlockOfALoadedPackage)
     PackageFields fields;
     BlockFields block;
     block.blockId = kBlockId;
-    block.payload = encryptPayload(header + image, testCrypto());
+    block.payload = encryptPayload(header + image, testCrypto(kBlockId));
     fields.blocks = {block};
 
     QybFile file;

@@ -78,14 +78,9 @@ class GoldenPackage : public ::testing::Test
 protected:
     void SetUp() override
     {
-        installTestAuthSecrets("BRUNDA01");
-        installTestAuthSecrets("BRUNDN01");
+        registerSecretAuthGenerator(blockIdFromText("BRUNDA01"), testAuthSecret);
+        registerSecretAuthGenerator(blockIdFromText("BRUNDN01"), testAuthSecret);
         file.open(kGoldenPath);
-    }
-    void TearDown() override
-    {
-        installAuthSecrets("BRUNDA01", {}, {});
-        installAuthSecrets("BRUNDN01", {}, {});
     }
 
     QByteArray decrypt(std::uint32_t index, bool *verified)
@@ -93,9 +88,7 @@ protected:
         const auto block = file.block(index);
         auto source = std::make_shared<DecryptDataSource>();
         source->setInputSource(std::make_shared<RawBlockDataSource>(block));
-        BlockKey key{};
-        std::memcpy(key.data(), testBlockKey().constData(), key.size());
-        source->setKey(key);
+        source->setKey(testKey());
         source->registerAuthResponseGenerator(findAuthResponseGenerator(block->header.blockIdBytes()));
         source->open();
         QByteArray out;

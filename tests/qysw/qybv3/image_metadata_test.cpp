@@ -24,29 +24,6 @@ using namespace quu::test::qyb;
 
 const QByteArray kAppBlockId = "BRUNDA01";
 
-BlockKey testKey()
-{
-    const QByteArray bytes = testBlockKey();
-    BlockKey key{};
-    std::copy_n(reinterpret_cast<const std::uint8_t *>(bytes.constData()), key.size(), key.begin());
-    return key;
-}
-
-std::shared_ptr<AuthResponseGenerator> testGenerator()
-{
-    return std::make_shared<FixedSecretAuthResponseGenerator>(testPrefix(kAppBlockId).toStdString(),
-                                                              testSuffix(kAppBlockId).toStdString());
-}
-
-CryptoFields testCrypto()
-{
-    CryptoFields fields;
-    fields.key = testBlockKey();
-    fields.prefix = testPrefix(kAppBlockId);
-    fields.suffix = testSuffix(kAppBlockId);
-    return fields;
-}
-
 QByteArray idBytes(int first)
 {
     QByteArray id;
@@ -72,7 +49,7 @@ public:
         PackageFields fields;
         BlockFields block;
         block.blockId = kAppBlockId;
-        block.payload = encryptPayload(plaintext, testCrypto());
+        block.payload = encryptPayload(plaintext, testCrypto(kAppBlockId));
         fields.blocks = {block};
         file_.load(std::make_unique<MemoryFileSource>(package(fields)));
     }
@@ -115,7 +92,7 @@ TEST(CpuAppBlockReaderTest, DecodesAKnownHeaderAndLeavesTheSourceAtTheImage)
     const QByteArray image = patternBytes(3000, 0x21);
     OneBlockPackage package(kKnownAppHeader + image);
 
-    CpuAppBlockReader reader(package.block(), testGenerator(), testKey());
+    CpuAppBlockReader reader(package.block(), testGenerator(kAppBlockId), testKey());
     EXPECT_TRUE(reader.valid);
     EXPECT_EQ(reader.block, package.block());
     EXPECT_EQ(reader.headerVersion, 1u);
@@ -140,7 +117,7 @@ TEST(CpuNetBlockReaderTest, DecodesAKnownHeaderAndLeavesTheSourceAtTheImage)
     const QByteArray image = patternBytes(100, 0x05);
     OneBlockPackage package(kKnownNetHeader + image);
 
-    CpuNetBlockReader reader(package.block(), testGenerator(), testKey());
+    CpuNetBlockReader reader(package.block(), testGenerator(kAppBlockId), testKey());
     EXPECT_TRUE(reader.valid);
     EXPECT_EQ(reader.headerVersion, 1u);
     EXPECT_EQ(reader.compatibilityId, toId(idBytes(0x40)));
@@ -151,9 +128,9 @@ TEST(CpuNetBlockReaderTest, DecodesAKnownHeaderAndLeavesTheSourceAtTheImage)
 TEST(CpuBlockReaderTest, HeaderOfExactlyItsLengthWithoutImageIsValid)
 {
     OneBlockPackage app(appCoreHeader(AppCoreHeaderFields{}));
-    EXPECT_TRUE(CpuAppBlockReader(app.block(), testGenerator(), testKey()).valid);
+    EXPECT_TRUE(CpuAppBlockReader(app.block(), testGenerator(kAppBlockId), testKey()).valid);
     OneBlockPackage net(netCoreHeader(NetCoreHeaderFields{}));
-    EXPECT_TRUE(CpuNetBlockReader(net.block(), testGenerator(), testKey()).valid);
+    EXPECT_TRUE(CpuNetBlockReader(net.block(), testGenerator(kAppBlockId), testKey()).valid);
 }
 
 AppCoreHeaderFields appFields(const std::function<void(AppCoreHeaderFields &)> &change)
@@ -206,9 +183,9 @@ TEST(CpuBlockReaderTest, ChecksInOrderAndFailsWithTheirTexts)
         const OneBlockPackage used(cutShort ? c.plaintext : c.plaintext + patternBytes(64));
         try {
             if (c.appCore)
-                CpuAppBlockReader(used.block(), testGenerator(), testKey());
+                CpuAppBlockReader(used.block(), testGenerator(kAppBlockId), testKey());
             else
-                CpuNetBlockReader(used.block(), testGenerator(), testKey());
+                CpuNetBlockReader(used.block(), testGenerator(kAppBlockId), testKey());
             ADD_FAILURE() << "no exception";
         } catch (const std::runtime_error &error) {
             EXPECT_STREQ(error.what(), c.error);
@@ -228,9 +205,9 @@ TEST(CpuBlockReaderTest, FailsWithoutBlockOrGeneratorAndWithTheWrongKey)
             }
         }
     };
-    expectError([] { CpuAppBlockReader(nullptr, testGenerator(), testKey()); },
+    expectError([] { CpuAppBlockReader(nullptr, testGenerator(kAppBlockId), testKey()); },
                 "Invalid block provided to the block reader.");
-    expectError([] { CpuNetBlockReader(nullptr, testGenerator(), testKey()); },
+    expectError([] { CpuNetBlockReader(nullptr, testGenerator(kAppBlockId), testKey()); },
                 "Invalid block provided to the block reader.");
 
     OneBlockPackage package(appCoreHeader(AppCoreHeaderFields{}) + patternBytes(40));
@@ -238,7 +215,7 @@ TEST(CpuBlockReaderTest, FailsWithoutBlockOrGeneratorAndWithTheWrongKey)
     // A wrong key decrypts to noise: a version, CRC or padding test fails.
     BlockKey otherKey = testKey();
     otherKey[0] ^= 0x01;
-    expectError([&] { CpuAppBlockReader(package.block(), testGenerator(), otherKey); }, nullptr);
+    expectError([&] { CpuAppBlockReader(package.block(), testGenerator(kAppBlockId), otherKey); }, nullptr);
     const auto otherGenerator = std::make_shared<FixedSecretAuthResponseGenerator>("other", "secrets");
     expectError([&] { CpuAppBlockReader(package.block(), otherGenerator, testKey()); }, nullptr);
 }

@@ -4,6 +4,7 @@
 #include "support/qyb/qyb_package_builder.h"
 
 #include "qysw/security/vendaloft_obfuscated_key_provider.h"
+#include "support/files.h"
 
 #include <QSettings>
 #include <QTemporaryDir>
@@ -134,7 +135,7 @@ protected:
     QString writeKeyFile(const QByteArray &content)
     {
         const QString path = folder.filePath(QStringLiteral("keys.bin"));
-        EXPECT_TRUE(quu::test::qyb::writeFile(path, content));
+        quu::test::writeWholeFile(path, content);
         return path;
     }
 

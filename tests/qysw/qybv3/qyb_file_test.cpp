@@ -5,6 +5,7 @@
 #include "support/qyb/qyb_package_builder.h"
 
 #include "qysw/qybv3/qyb_file.h"
+#include "support/files.h"
 
 #include <QDir>
 #include <QFile>
@@ -344,11 +345,6 @@ class PackageOnDisk : public ::testing::Test
 {
 protected:
     QString pathOf(const char *name) const { return folder.filePath(QString::fromLatin1(name)); }
-    QByteArray contentOf(const QString &path) const
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
 
     QTemporaryDir folder;
 };
@@ -381,12 +377,12 @@ TEST_F(PackageOnDisk, BothOpensLoadAndSaveReproducesTheFile)
     PackageFields fields = twoBlockPackage();
     fields.header.trailing = "trailing bytes are kept";
     const QByteArray original = package(fields);
-    ASSERT_TRUE(writeFile(pathOf("in.qyb"), original));
+    quu::test::writeWholeFile(pathOf("in.qyb"), original);
 
     QybFile viaQt;
     viaQt.open(pathOf("in.qyb"));
     ASSERT_TRUE(viaQt.save(pathOf("out.qyb").toStdString()));
-    EXPECT_EQ(contentOf(pathOf("out.qyb")).toHex(), original.toHex());
+    EXPECT_EQ(quu::test::readWholeFile(pathOf("out.qyb")).toHex(), original.toHex());
 
     QybFile viaStream;
     EXPECT_TRUE(viaStream.open(pathOf("out.qyb").toStdString()));
@@ -414,7 +410,7 @@ TEST_F(PackageOnDisk, SaveWritesNewBlocksAsTheBuilderDoes)
     BlockFields empty;
     empty.blockId = QByteArray(8, '\0');
     expected.blocks = {first, empty};
-    EXPECT_EQ(contentOf(pathOf("new.qyb")).toHex(), package(expected).toHex());
+    EXPECT_EQ(quu::test::readWholeFile(pathOf("new.qyb")).toHex(), package(expected).toHex());
     EXPECT_EQ(file.block(1)->header.dataLength(), 0u);
     EXPECT_EQ(file.block(1)->header.dataCrc(), 0u);
 }

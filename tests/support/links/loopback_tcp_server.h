@@ -1,6 +1,6 @@
 #pragma once
 
-#include "support/links/process_events_until.h"
+#include "support/process_events_until.h"
 
 #include <QByteArray>
 #include <QHostAddress>

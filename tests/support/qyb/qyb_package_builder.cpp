@@ -107,13 +107,6 @@ QByteArray package(const PackageFields &fields)
     return mainHeader(fields.header, static_cast<std::uint32_t>(fields.blocks.size()), length) + body;
 }
 
-bool writeFile(const QString &path, const QByteArray &data)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size() &&
-           file.flush();
-}
-
 QByteArray paddedPlaintext(const QByteArray &plaintext, const CryptoFields &fields)
 {
     const int remainder = plaintext.size() % 32;

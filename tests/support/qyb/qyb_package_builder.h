@@ -63,8 +63,6 @@ QByteArray mainHeader(const MainHeaderFields &fields, std::uint32_t blockCount, 
 QByteArray blockHeader(const BlockFields &fields);
 // The whole package; the default file length counts the appended bytes too.
 QByteArray package(const PackageFields &fields);
-// Writes data to path; false when that fails.
-bool writeFile(const QString &path, const QByteArray &data);
 
 // Crypto header and encryption parameters of one encrypted payload.
 struct CryptoFields

@@ -1,8 +1,8 @@
 #include "support/qyb/test_secrets.h"
 
-#include "qysw/qybv3/auth_generator_registry.h"
+#include "qysw/qybv3/fixed_secret_auth_response_generator.h"
 
-#include <QSettings>
+#include <algorithm>
 
 namespace quu::test::qyb {
 
@@ -14,14 +14,6 @@ constexpr int kSuffixChars = 21;
 QByteArray dotted(QByteArray text, int length)
 {
     return text.leftJustified(length, '.', true);
-}
-
-void storeSecret(QSettings &settings, const QString &key, const QByteArray &text)
-{
-    if (text.isEmpty())
-        settings.remove(key);
-    else
-        settings.setValue(key, QString::fromLatin1(text));
 }
 
 } // namespace
@@ -41,18 +33,52 @@ QByteArray testSuffix(const QByteArray &blockId)
     return dotted("TEST-SUFFIX-" + blockId, kSuffixChars);
 }
 
-void installTestAuthSecrets(const QByteArray &blockId)
+qysw::qybv3::BlockKey blockKeyOf(const QByteArray &bytes)
 {
-    installAuthSecrets(blockId, testPrefix(blockId), testSuffix(blockId));
+    qysw::qybv3::BlockKey key{};
+    std::copy_n(reinterpret_cast<const std::uint8_t *>(bytes.constData()),
+                std::min<std::size_t>(key.size(), static_cast<std::size_t>(bytes.size())), key.begin());
+    return key;
 }
 
-void installAuthSecrets(const QByteArray &blockId, const QByteArray &prefix, const QByteArray &suffix)
+qysw::qybv3::BlockKey testKey()
 {
-    const qysw::qybv3::BlockId id = qysw::qybv3::blockIdFromText(blockId.constData());
-    QSettings settings;
-    storeSecret(settings, qysw::qybv3::authSecretSettingKey(id, qysw::qybv3::AuthSecretPart::PREFIX), prefix);
-    storeSecret(settings, qysw::qybv3::authSecretSettingKey(id, qysw::qybv3::AuthSecretPart::SUFFIX), suffix);
-    settings.sync();
+    return blockKeyOf(testBlockKey());
+}
+
+std::shared_ptr<qysw::qybv3::AuthResponseGenerator> testGenerator(const QByteArray &blockId)
+{
+    return std::make_shared<qysw::qybv3::FixedSecretAuthResponseGenerator>(testPrefix(blockId).toStdString(),
+                                                                           testSuffix(blockId).toStdString());
+}
+
+qysw::qybv3::Challenge challengeOf(const QByteArray &bytes)
+{
+    qysw::qybv3::Challenge challenge{};
+    std::copy_n(reinterpret_cast<const std::uint8_t *>(bytes.constData()),
+                std::min<std::size_t>(challenge.size(), static_cast<std::size_t>(bytes.size())), challenge.begin());
+    return challenge;
+}
+
+QByteArray bytesOf(const qysw::qybv3::Response &response)
+{
+    return QByteArray(reinterpret_cast<const char *>(response.data()), static_cast<qsizetype>(response.size()));
+}
+
+CryptoFields testCrypto(const QByteArray &blockId)
+{
+    CryptoFields fields;
+    fields.key = testBlockKey();
+    fields.prefix = testPrefix(blockId);
+    fields.suffix = testSuffix(blockId);
+    return fields;
+}
+
+std::optional<std::string> testAuthSecret(const qysw::qybv3::BlockId &id, qysw::qybv3::AuthSecretPart part)
+{
+    const QByteArray name(reinterpret_cast<const char *>(id.data()), static_cast<int>(id.size()));
+    const QByteArray text = part == qysw::qybv3::AuthSecretPart::PREFIX ? testPrefix(name) : testSuffix(name);
+    return text.toStdString();
 }
 
 } // namespace quu::test::qyb

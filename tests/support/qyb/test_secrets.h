@@ -3,7 +3,16 @@
 // TEST-ONLY secrets: labelled values used by tests alone; no package or device
 // of the maker uses them. The golden package script uses the same values.
 
+#include "qysw/qybv3/auth_generator_registry.h"
+#include "qysw/qybv3/auth_response_generator.h"
+#include "qysw/qybv3/block_cipher_source.h"
+#include "support/qyb/qyb_package_builder.h"
+
 #include <QByteArray>
+
+#include <memory>
+#include <optional>
+#include <string>
 
 namespace quu::test::qyb {
 
@@ -14,10 +23,20 @@ QByteArray testBlockKey();
 QByteArray testPrefix(const QByteArray &blockId);
 QByteArray testSuffix(const QByteArray &blockId);
 
-// Writes the test prefix and suffix of blockId into the settings keys the
-// package library's generator factory reads.
-void installTestAuthSecrets(const QByteArray &blockId);
-// Writes the given texts instead (an empty text removes the setting).
-void installAuthSecrets(const QByteArray &blockId, const QByteArray &prefix, const QByteArray &suffix);
+// The first 32 bytes as a block key.
+qysw::qybv3::BlockKey blockKeyOf(const QByteArray &bytes);
+// testBlockKey() as a block key.
+qysw::qybv3::BlockKey testKey();
+// A generator of the test prefix and suffix of blockId.
+std::shared_ptr<qysw::qybv3::AuthResponseGenerator> testGenerator(const QByteArray &blockId);
+// The first 32 bytes as a generator's challenge, and a response as bytes.
+qysw::qybv3::Challenge challengeOf(const QByteArray &bytes);
+QByteArray bytesOf(const qysw::qybv3::Response &response);
+// Encryption fields of blocks of blockId: the test key and the test secrets.
+CryptoFields testCrypto(const QByteArray &blockId);
+
+// A secret lookup (qysw::qybv3::AuthSecretLookup) that finds the test prefix
+// and suffix of every component.
+std::optional<std::string> testAuthSecret(const qysw::qybv3::BlockId &id, qysw::qybv3::AuthSecretPart part);
 
 } // namespace quu::test::qyb

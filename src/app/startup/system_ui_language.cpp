@@ -1,4 +1,4 @@
-#include "app/system_ui_language.h"
+#include "app/startup/system_ui_language.h"
 
 #include <QLocale>
 

@@ -6,13 +6,14 @@
 
 namespace quu::test {
 
-// Runs the Qt event loop until `condition` holds or timeoutMs passed, checking
-// every few milliseconds; returns the condition. For waits on real I/O (sockets,
-// pseudo-terminals) that no injected clock can shorten.
+// Runs the Qt event loop in 1 ms slices until `condition` holds or timeoutMs
+// passed; returns the condition. For waits on real I/O (sockets,
+// pseudo-terminals, the simulated devices' answers) that no injected clock can
+// shorten; a slice sleeps in the event loop, so the wait spins no core.
 template <class Condition>
 bool processEventsUntil(Condition condition, int timeoutMs = 5000)
 {
-    constexpr int kCheckIntervalMs = 2;
+    constexpr int kCheckIntervalMs = 1;
     QDeadlineTimer deadline(timeoutMs);
     while (!condition() && !deadline.hasExpired()) {
         QEventLoop loop;

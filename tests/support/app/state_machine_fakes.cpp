@@ -1,19 +1,6 @@
-#include "app/state_machine_fakes.h"
+#include "support/app/state_machine_fakes.h"
 
 namespace quu::test {
-
-IsolatedRegistries::IsolatedRegistries()
-{
-    fwup::globalRegistry<fwup::DetectorLocator>().clear();
-    fwup::globalRegistry<fwup::DetectorIdentifier>().clear();
-    fwup::globalRegistry<fwup::DetectorReadinessChecker>().clear();
-    fwup::globalRegistry<fwup::RemoteFirmwareLocator>().clear();
-    fwup::globalRegistry<fwup::FirmwareVersionChecker>().clear();
-    fwup::globalRegistry<fwup::DetectorVersionChecker>().clear();
-    fwup::globalRegistry<fwup::FirmwareFileParser>().clear();
-    fwup::globalRegistry<fwup::FirmwareImageExtractor>().clear();
-    fwup::globalRegistry<fwup::DetectorUpdater>().clear();
-}
 
 StateSignalLog::StateSignalLog(fwup::FirmwareUpdateStateMachine &machine)
 {

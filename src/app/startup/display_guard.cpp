@@ -1,4 +1,4 @@
-#include "app/display_guard.h"
+#include "app/startup/display_guard.h"
 
 #include <QByteArray>
 #include <QString>

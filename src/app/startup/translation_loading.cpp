@@ -1,7 +1,7 @@
-#include "app/translation_loading.h"
+#include "app/startup/translation_loading.h"
 
-#include "app/data_location.h"
-#include "app/language_table.h"
+#include "app/startup/data_location.h"
+#include "app/startup/language_table.h"
 #include "ui/main_window.h"
 
 #include <QApplication>

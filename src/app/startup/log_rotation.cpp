@@ -1,4 +1,4 @@
-#include "app/log_rotation.h"
+#include "app/startup/log_rotation.h"
 
 #include <QFile>
 #include <QSettings>

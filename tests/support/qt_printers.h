@@ -1,11 +1,13 @@
 #pragma once
 
+// Readable GoogleTest output for Qt texts and text lists. Found by
+// argument-dependent lookup, so including this header is enough.
+
 #include <QString>
 #include <QStringList>
 
 #include <ostream>
 
-// Readable GoogleTest output for Qt strings and string lists.
 inline void PrintTo(const QString &text, std::ostream *os)
 {
     *os << '"' << text.toStdString() << '"';

@@ -1,4 +1,4 @@
-#include "app/q_main.h"
+#include "app/startup/q_main.h"
 
 int main(int argc, char *argv[])
 {

@@ -1,4 +1,4 @@
-#include "app/language_table.h"
+#include "app/startup/language_table.h"
 
 namespace fwup {
 

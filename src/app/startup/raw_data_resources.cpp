@@ -1,4 +1,4 @@
-#include "app/raw_data_resources.h"
+#include "app/startup/raw_data_resources.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -19,6 +19,7 @@
 #include "firmware/legacy_firmware_catalog_file.h"
 #include "firmware/remote_firmware_locator.h"
 #include "update/detector_updater.h"
+#include "support/qt_printers.h"
 #include "update/firmware_file_parser.h"
 
 #include <QMap>
@@ -27,15 +28,8 @@
 
 #include <functional>
 #include <memory>
-#include <ostream>
 #include <stdexcept>
 #include <vector>
-
-// Failure messages show texts as texts.
-inline void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace quu::test {
 
@@ -134,11 +128,15 @@ public:
     mutable int finds = 0;
 };
 
-// Counts the updates alive, to show when the machine lets go of one.
+// An update of no components that counts the updates alive, to show when the
+// machine lets go of one.
 class FakeSystemUpdate : public fwup::ISystemUpdate
 {
 public:
-    explicit FakeSystemUpdate(std::shared_ptr<int> alive) : alive_(std::move(alive)) { ++*alive_; }
+    explicit FakeSystemUpdate(std::shared_ptr<int> alive = std::make_shared<int>(0)) : alive_(std::move(alive))
+    {
+        ++*alive_;
+    }
     ~FakeSystemUpdate() override { --*alive_; }
     fwup::ComponentVersions componentVersions() const override { return {}; }
 
@@ -282,25 +280,6 @@ public:
     bool applies;
     int status;
     QStringList askedAt;
-};
-
-// Saves every registry the machine reads, empties it for the test and puts it
-// back afterwards.
-class IsolatedRegistries
-{
-public:
-    IsolatedRegistries();
-
-private:
-    fwup::GlobalRegistrySnapshot<fwup::DetectorLocator> locators_;
-    fwup::GlobalRegistrySnapshot<fwup::DetectorIdentifier> identifiers_;
-    fwup::GlobalRegistrySnapshot<fwup::DetectorReadinessChecker> readinessCheckers_;
-    fwup::GlobalRegistrySnapshot<fwup::RemoteFirmwareLocator> remoteLocators_;
-    fwup::GlobalRegistrySnapshot<fwup::FirmwareVersionChecker> firmwareCheckers_;
-    fwup::GlobalRegistrySnapshot<fwup::DetectorVersionChecker> detectorCheckers_;
-    fwup::GlobalRegistrySnapshot<fwup::FirmwareFileParser> parsers_;
-    fwup::GlobalRegistrySnapshot<fwup::FirmwareImageExtractor> extractors_;
-    fwup::GlobalRegistrySnapshot<fwup::DetectorUpdater> updaters_;
 };
 
 // Records the machine's state signals in the order they arrive, as

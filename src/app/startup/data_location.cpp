@@ -1,6 +1,6 @@
-#include "app/data_location.h"
+#include "app/startup/data_location.h"
 
-#include "app/application_identity.h"
+#include "app/startup/application_identity.h"
 
 #include <QSettings>
 #include <QStandardPaths>

@@ -1,20 +1,21 @@
-#include "app/q_main.h"
+#include "app/startup/q_main.h"
 
 #include "app/application_configuration.h"
-#include "app/application_identity.h"
 #include "app/application_initialisers.h"
-#include "app/data_location.h"
-#include "app/display_guard.h"
 #include "app/firmware_update_state_machine.h"
-#include "app/language_table.h"
-#include "app/log_rotation.h"
 #include "app/message_handler.h"
-#include "app/shipped_firmware.h"
-#include "app/termination_signals.h"
-#include "app/translation_loading.h"
+#include "app/startup/application_identity.h"
+#include "app/startup/data_location.h"
+#include "app/startup/display_guard.h"
+#include "app/startup/language_table.h"
+#include "app/startup/log_rotation.h"
+#include "app/startup/shipped_firmware.h"
+#include "app/startup/system_ui_language.h"
+#include "app/startup/termination_signals.h"
+#include "app/startup/translation_loading.h"
 #include "core/program_settings.h"
-#include "app/system_ui_language.h"
 #include "firmware/filesystem_firmware_catalog.h"
+#include "firmware/package_auth_secrets.h"
 #include "ui/custom_event_dispatcher.h"
 #include "ui/main_window.h"
 
@@ -125,61 +126,65 @@ int qMain(int argc, char *argv[])
                                          QString::fromLatin1(kApplicationName)));
     // Every layer that reads settings (device passwords, package secrets) opens this same file.
     setProgramSettingsKeys(QString::fromLatin1(kSettingsOrganisationKey), QString::fromLatin1(kSettingsApplicationKey));
-    auto dataDir = std::make_unique<QDir>(location);
-    if (!dataDir->exists())
+    const QDir dataDir(location);
+    if (!dataDir.exists())
         QDir().mkpath(location);
 
-    setUpLogging(dataDir->absolutePath());
+    setUpLogging(dataDir.absolutePath());
 
-    auto settings = openSettings();
+    // What follows is destroyed in reverse order of construction: the window
+    // before the machine and the catalog it shows, the settings after them.
+    const std::unique_ptr<QSettings> settings = openSettings();
     settings->setValue(kCleanShutdownKey, false);
     settings->setValue(kSleepDisabledKey, true);
     // Written at once: a crash during the rest of start-up must find the marker
     // on disk, or no crash log would be kept.
     settings->sync();
-    auto updateServerUrl = std::make_unique<QUrl>(
-        settings->value(kUpdateServerKey, QString::fromLatin1(kDefaultUpdateServer)).toString(), QUrl::TolerantMode);
+    const QUrl updateServerUrl(settings->value(kUpdateServerKey, QString::fromLatin1(kDefaultUpdateServer)).toString(),
+                               QUrl::TolerantMode);
 
-    auto catalog = std::make_unique<FilesystemFirmwareCatalog>(QDir(dataDir->absolutePath() + QStringLiteral("/catalog")));
+    FilesystemFirmwareCatalog catalog(QDir(dataDir.absolutePath() + QStringLiteral("/catalog")));
 
-    auto configuration = std::make_unique<ApplicationConfiguration>();
-    configuration->dataDir = *dataDir;
-    configuration->updateServerUrl = *updateServerUrl;
-    configuration->primaryKeySet = true;
+    ApplicationConfiguration configuration;
+    configuration.dataDir = dataDir;
+    configuration.updateServerUrl = updateServerUrl;
+    configuration.primaryKeySet = true;
+    // Packages opened from here on find their components' secrets in the settings.
+    registerPackageAuthGenerators();
     runApplicationInitialisers(
-        [&configuration](const ApplicationInitialiser &initialiser) { initialiser(*configuration); });
+        [&configuration](const ApplicationInitialiser &initialiser) { initialiser(configuration); });
 
-    loadShippedFirmware(*catalog, QCoreApplication::applicationDirPath());
+    loadShippedFirmware(catalog, QCoreApplication::applicationDirPath());
 
-    auto stateMachine = std::make_unique<FirmwareUpdateStateMachine>(catalog.get());
-    auto window = std::make_unique<MainWindow>(stateMachine.get(), catalog.get());
+    FirmwareUpdateStateMachine stateMachine(&catalog);
+    MainWindow window(&stateMachine, &catalog);
     // Minimise and close, but no maximise: the window has a fixed size.
-    window->setWindowFlags(Qt::CustomizeWindowHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    window.setWindowFlags(Qt::CustomizeWindowHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
 
     for (const Translation &translation : kTranslations) {
         const QString code = QString::fromLatin1(translation.code);
-        window->addLanguage(code, QString::fromUtf8(translation.nativeName), languageFlag(code));
+        window.addLanguage(code, QString::fromUtf8(translation.nativeName), languageFlag(code));
     }
 
-    auto translator = std::make_unique<QTranslator>();
-    QCoreApplication::installTranslator(translator.get());
-    loadFirstLanguage(*settings, translator.get(), window.get());
+    QTranslator translator;
+    QCoreApplication::installTranslator(&translator);
+    loadFirstLanguage(*settings, &translator, &window);
     QObject::connect(
-        window.get(), &MainWindow::languageChangeRequested, window.get(),
-        [translatorPtr = translator.get(), windowPtr = window.get()](const QString &code) {
+        &window, &MainWindow::languageChangeRequested, &window,
+        [translatorPtr = &translator, windowPtr = &window](const QString &code) {
             loadTranslations(code, translatorPtr, windowPtr);
         },
         Qt::DirectConnection);
 
     if (settings->contains(kWindowGeometryKey))
-        window->restoreGeometry(settings->value(kWindowGeometryKey).toByteArray());
-    window->show();
+        window.restoreGeometry(settings->value(kWindowGeometryKey).toByteArray());
+    window.show();
 
-    auto arguments = std::make_unique<QStringList>(QCoreApplication::arguments());
-    if (hasScreenshotOption(*arguments)) {
-        window->setScreenshotMode(true);
-        loadTranslations(QStringLiteral("en"), translator.get(), window.get());
-        QTimer::singleShot(0, window.get(), [windowPtr = window.get(), translatorPtr = translator.get()] {
+    const QStringList arguments = QCoreApplication::arguments();
+    if (hasScreenshotOption(arguments)) {
+        window.setScreenshotMode(true);
+        loadTranslations(QStringLiteral("en"), &translator, &window);
+        QTimer::singleShot(0, &window, [windowPtr = &window, translatorPtr = &translator] {
             takeMarketingScreenshots(windowPtr, translatorPtr, 0);
         });
     }
@@ -187,17 +192,7 @@ int qMain(int argc, char *argv[])
     const int result = QApplication::exec();
 
     settings->setValue(kCleanShutdownKey, true);
-    settings->setValue(kWindowGeometryKey, window->saveGeometry());
-
-    arguments.reset();
-    translator.reset();
-    window.reset();
-    stateMachine.reset();
-    configuration.reset();
-    catalog.reset();
-    updateServerUrl.reset();
-    settings.reset();
-    dataDir.reset();
+    settings->setValue(kWindowGeometryKey, window.saveGeometry());
     return result;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/raw_data_resources.h"
+#include "app/startup/raw_data_resources.h"
 
 #include <QString>
 #include <QTemporaryFile>

@@ -11,6 +11,7 @@
 #include "qysw/qybv3/fixed_secret_auth_response_generator.h"
 #include "qysw/qybv3/qyb_file.h"
 #include "support/qyb/qyb_package_builder.h"
+#include "support/qyb/test_blocks.h"
 #include "support/qyb/test_secrets.h"
 
 #include <QDir>
@@ -26,30 +27,10 @@ using namespace quu::test::qyb;
 const QByteArray kAppBlockId = "BRUNDA01";
 const QByteArray kNetBlockId = "BRUNDN01";
 
-qysw::qybv3::BlockKey testKey()
-{
-    const QByteArray bytes = testBlockKey();
-    qysw::qybv3::BlockKey key{};
-    std::copy_n(reinterpret_cast<const std::uint8_t *>(bytes.constData()), key.size(), key.begin());
-    return key;
-}
-
 std::shared_ptr<qysw::qybv3::AuthResponseGenerator> generatorFor(const QByteArray &blockId)
 {
     return std::make_shared<qysw::qybv3::FixedSecretAuthResponseGenerator>(testPrefix(blockId).toStdString(),
                                                                            testSuffix(blockId).toStdString());
-}
-
-BlockFields encryptedBlock(const QByteArray &blockId, const QByteArray &plaintext)
-{
-    CryptoFields crypto;
-    crypto.key = testBlockKey();
-    crypto.prefix = testPrefix(blockId);
-    crypto.suffix = testSuffix(blockId);
-    BlockFields block;
-    block.blockId = blockId;
-    block.payload = encryptPayload(plaintext, crypto);
-    return block;
 }
 
 // A package of an app-core block (3.7.1, Bluetooth ICD 9, hardware versions 1
@@ -74,8 +55,8 @@ std::vector<ToskarFirmwareCatalogFile> listFirmware(const QString &path)
 {
     qysw::qybv3::QybFile file;
     file.open(path);
-    const qysw::qybv3::CpuAppBlockReader app(file.block(0), generatorFor(kAppBlockId), testKey());
-    const qysw::qybv3::CpuNetBlockReader net(file.block(1), generatorFor(kNetBlockId), testKey());
+    const qysw::qybv3::CpuAppBlockReader app(file.block(0), generatorFor(kAppBlockId), blockKey());
+    const qysw::qybv3::CpuNetBlockReader net(file.block(1), generatorFor(kNetBlockId), blockKey());
     EXPECT_EQ(app.compatibilityId, net.compatibilityId);
     std::vector<ToskarFirmwareCatalogFile> files;
     for (int revision = 0; revision < 32; ++revision) {
@@ -117,7 +98,7 @@ TEST(PackageCatalogTest, BuilderPackagesComeOutForTheMatchingSystem)
     qysw::qybv3::QybFile stored;
     stored.open(entry.filePath());
     const qysw::qybv3::CpuAppBlockReader reader(stored.block(entry.cpuAppBlockIndex()), generatorFor(kAppBlockId),
-                                                testKey());
+                                                blockKey());
     EXPECT_EQ(reader.softwareVersion, entry.version());
 }
 

@@ -1,5 +1,8 @@
-// Throughput of SHA-256 and of decrypting a block through the data-source chain.
+// Throughput of the package CRC-32, of SHA-256, of decrypting a block through
+// the data-source chain and of loading packages.
 
+#include "qysw/memory_source.h"
+#include "qysw/qybv3/crc32.h"
 #include "qysw/qybv3/decrypt_data_source.h"
 #include "qysw/qybv3/encrypt_data_source.h"
 #include "qysw/qybv3/fixed_secret_auth_response_generator.h"
@@ -16,8 +19,18 @@
 namespace {
 
 using namespace qysw::qybv3;
+using quu::bench::MemorySource;
 
 constexpr std::size_t kMebibyte = 1024 * 1024;
+
+void BM_PackageCrc32(benchmark::State &state)
+{
+    const std::vector<std::uint8_t> data(kMebibyte, 0xA5);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(packageCrc32(data.data(), data.size()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kMebibyte));
+}
+BENCHMARK(BM_PackageCrc32)->Unit(benchmark::kMicrosecond);
 
 void BM_Sha256(benchmark::State &state)
 {
@@ -27,28 +40,6 @@ void BM_Sha256(benchmark::State &state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
 BENCHMARK(BM_Sha256)->Arg(32)->Arg(64)->Arg(kMebibyte);
-
-// Bytes in memory, delivered in whatever pieces are asked for.
-class MemorySource : public QybBlock::DataSource
-{
-public:
-    explicit MemorySource(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
-    void open() override { position_ = 0; }
-    void reset() override {}
-    std::uint32_t read(std::uint8_t *buffer, std::uint32_t count) override
-    {
-        const std::size_t take = std::min<std::size_t>(count, bytes_.size() - position_);
-        std::memcpy(buffer, bytes_.data() + position_, take);
-        position_ += take;
-        return static_cast<std::uint32_t>(take);
-    }
-    std::int32_t preferredReadSize() override { return 0; }
-    bool atEnd() override { return position_ >= bytes_.size(); }
-
-private:
-    std::vector<std::uint8_t> bytes_;
-    std::size_t position_ = 0;
-};
 
 std::vector<std::uint8_t> readToEnd(QybBlock::DataSource &source, std::size_t expected)
 {
@@ -111,5 +102,29 @@ void BM_OpenPackageOf4MiB(benchmark::State &state)
     }
 }
 BENCHMARK(BM_OpenPackageOf4MiB)->Unit(benchmark::kMillisecond);
+
+// Loading must stay linear in the number of blocks: eight times the blocks
+// may take about eight times as long, not sixty-four.
+void BM_OpenPackageOfEmptyBlocks(benchmark::State &state)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("empty-blocks.qyb"));
+    {
+        QybFile writer;
+        for (std::int64_t i = 0; i < state.range(0); ++i)
+            writer.createBlock();
+        if (!writer.save(path.toStdString())) {
+            state.SkipWithError("cannot write the package");
+            return;
+        }
+    }
+    for (auto _ : state) {
+        QybFile file;
+        file.open(path);
+        benchmark::DoNotOptimize(file.blockCount());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_OpenPackageOfEmptyBlocks)->Arg(2048)->Arg(16384)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -57,6 +57,9 @@ private:
     friend class QybFile;
 
     QybFile *owner_;
+    // Where the owning file keeps this block, so reading a block's bytes
+    // needs no search over the file's blocks.
+    std::uint32_t index_ = 0;
     std::uint32_t runningCrc_ = 0;
     std::uint32_t runningLength_ = 0;
 };

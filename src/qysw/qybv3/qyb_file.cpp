@@ -113,6 +113,7 @@ void QybFile::scanBlocks(std::int64_t size)
         const std::uint32_t end = static_cast<std::uint32_t>(storage_->position());
 
         auto block = std::make_shared<QybBlock>(this);
+        block->index_ = static_cast<std::uint32_t>(records_.size());
         block->header = header;
         block->dataSource = RawBlockDataSource::overOwnBlock(block);
         records_.push_back(BlockRecord{block, start, end - start});
@@ -148,6 +149,10 @@ std::shared_ptr<QybBlock> QybFile::block(std::uint32_t index) const
 
 std::uint32_t QybFile::indexOfBlock(const QybBlock *block) const
 {
+    // Every block this file loaded or added knows its index; a search is left
+    // only for blocks of another file (which it rejects).
+    if (block != nullptr && block->index_ < records_.size() && records_[block->index_].block.get() == block)
+        return block->index_;
     const auto found = std::find_if(records_.begin(), records_.end(),
                                     [block](const BlockRecord &record) { return record.block.get() == block; });
     requireRuntime(found != records_.end(), "Block not in file.");
@@ -189,6 +194,8 @@ std::shared_ptr<QybBlock> QybFile::addBlock(std::shared_ptr<QybBlock> &&block)
 {
     if (block && block->owner() != nullptr && block->owner() != this)
         throw std::logic_error("Attempt to add a block that belongs to another QybFile.");
+    if (block)
+        block->index_ = static_cast<std::uint32_t>(records_.size());
     records_.push_back(BlockRecord{block, 0, 0});
     return records_.back().block;
 }

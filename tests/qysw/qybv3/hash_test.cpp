@@ -57,6 +57,8 @@ TEST(PackageCrc32, ContinuesOverPiecesAndDiffersFromCommonCrc)
         EXPECT_EQ(packageCrc32(bytesOf(text) + split, text.size() - split, first), 0x2DFD2D88u) << split;
     }
     EXPECT_NE(packageCrc32(bytesOf(text), text.size()), 0xCBF43926u);  // the common CRC-32
+    // No bytes leave a running CRC as it is, even without a buffer.
+    EXPECT_EQ(packageCrc32(nullptr, 0, 0x2DFD2D88u), 0x2DFD2D88u);
 }
 
 struct ShaCase

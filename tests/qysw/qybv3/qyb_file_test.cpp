@@ -271,6 +271,24 @@ TEST(QybFileFind, SameIdTwiceGivesTheFirstAtOrAfterFrom)
     EXPECT_EQ(file.findBlock(app.data(), 1), file.block(2));
 }
 
+TEST(QybFileIndex, EachBlockKnowsItsOwnIndexOnly)
+{
+    PackageFields fields = twoBlockPackage();
+    fields.blocks.push_back(fields.blocks[0]);
+    fields.blocks.push_back(fields.blocks[1]);
+    QybFile file;
+    loadInto(file, sourceOf(fields));
+    QybFile twin;
+    loadInto(twin, sourceOf(fields));
+    for (std::uint32_t index = 0; index < file.blockCount(); ++index) {
+        EXPECT_EQ(file.indexOfBlock(file.block(index).get()), index);
+        // The same index in another file is not this file's block.
+        EXPECT_THROW(file.indexOfBlock(twin.block(index).get()), std::runtime_error);
+    }
+    const auto added = file.createBlock();
+    EXPECT_EQ(file.indexOfBlock(added.get()), 4u);
+}
+
 TEST_F(LoadedFile, ForeignBlocksAreRefused)
 {
     QybFile other;

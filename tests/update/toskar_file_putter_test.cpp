@@ -31,6 +31,14 @@ std::vector<int> rampFrom(int first, int last)
     return values;
 }
 
+// Fast timings, and a relocation that gives up after three passes.
+fwup::UpdateTimings relocationTimings()
+{
+    fwup::UpdateTimings timings = quu::test::fastUpdateTimings();
+    timings.relocationMaxAttempts = 2;
+    return timings;
+}
+
 class ToskarFilePutterTest : public ::testing::Test
 {
 protected:
@@ -83,8 +91,8 @@ protected:
     const QByteArray netImage = quu::test::imageBytes(1500, 2);
     QString appPath;
     QString netPath;
-    std::shared_ptr<fwup::IComponentRelocator> relocator = std::make_shared<fwup::DirectConnectionComponentRelocator>(
-        2, std::chrono::milliseconds(20), quu::test::fastUpdateTimings());
+    std::shared_ptr<fwup::IComponentRelocator> relocator =
+        std::make_shared<fwup::DirectConnectionComponentRelocator>(relocationTimings());
     Putter putter{kProductType, 2, quu::test::fastUpdateTimings()};
     int successes = 0;
     int failures = 0;

@@ -247,4 +247,26 @@ TEST_F(ToskarFilePutterTest, StartWhileRunningOrWithoutConnectionFailsOnlyTheNew
     ASSERT_TRUE(runEventsUntil([&] { return successes == 2; }, 10000));
 }
 
+// The relocator is shared with the putter's owner and may outlive it: a
+// putter destroyed while relocating leaves no relocation calling back into it.
+TEST_F(ToskarFilePutterTest, DestroyedWhileRelocatingCancelsTheRelocation)
+{
+    Accessory::RestartScript restart;
+    restart.comesBack = false;
+    accessory->setRestartScript(restart);
+    auto shortLived = std::make_unique<Putter>(kProductType, 2, quu::test::fastUpdateTimings());
+    int calls = 0;
+    int rampSteps = 0;
+    const auto count = [&](fwup::ProgressPercent) {};
+    shortLived->start(relocator, QString(), QString(), kAccessorySerial, accessory->location(),
+                      [&](const QString &) { ++calls; }, count, count,
+                      [&](fwup::ProgressPercent) { ++rampSteps; }, [&] { ++calls; });
+    // The reset ramp has ended and the relocator's first pass is due.
+    ASSERT_TRUE(runEventsUntil([&] { return rampSteps == 91; }));
+    runEventsUntil([] { return false; }, 5);
+    shortLived.reset();
+    runEventsUntil([] { return false; }, 200);
+    EXPECT_EQ(calls, 0);
+}
+
 } // namespace

@@ -61,8 +61,12 @@ protected:
     }
 
     // Starts the program and waits until its log file log_<number> holds a line.
+    // A quiet start logs nothing, so a damaged catalog manifest is planted
+    // first: the program logs a warning about it as it opens the catalog.
     void startAndAwaitLog(QProcess &program, int number)
     {
+        ASSERT_TRUE(QDir().mkpath(dataFolder + QStringLiteral("/catalog")));
+        quu::test::writeWholeFile(dataFolder + QStringLiteral("/catalog/firmware_file_catalog.json"), "{ damaged");
         program.setProcessEnvironment(environment());
         program.setProgram(QStringLiteral(QUU_PROGRAM_PATH));
         program.start();

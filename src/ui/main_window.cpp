@@ -17,6 +17,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QEvent>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QMenu>
@@ -52,6 +53,18 @@ bool hasVersion(const ComponentVersions &versions, int key)
 bool needsCoilWarning(DetectorType type)
 {
     return type == SERLIN_MODEL_1 || type == SERLIN_MODEL_2 || type == SERLIN_MODEL_3;
+}
+
+// The row of the updates page holds a spacer, the install control, the quit
+// control and a spacer, a quarter of the width each. Without the install
+// control the quit control stays at that width but moves to the middle.
+void arrangeUpdateButtons(QGridLayout *row, bool installShown)
+{
+    constexpr int kColumns = 4;
+    constexpr int kBoth[kColumns] = {1, 1, 1, 1};
+    constexpr int kQuitAlone[kColumns] = {3, 0, 2, 3};
+    for (int column = 0; column < kColumns; ++column)
+        row->setColumnStretch(column, installShown ? kBoth[column] : kQuitAlone[column]);
 }
 
 QString batteryLowText()
@@ -428,6 +441,7 @@ void MainWindow::showUpdatesAvailablePage(const ComponentVersions &current, cons
         ui_->upgradeAvailablePageReadinessStatusLabel->hide();
         ui_->updatesAvailPageInstallButton->show();
     }
+    arrangeUpdateButtons(ui_->gridLayout_4, !ui_->updatesAvailPageInstallButton->isHidden());
     switchToPage(ui_->pageUpdatesAvailable, moreOptionsVisible);
 }
 

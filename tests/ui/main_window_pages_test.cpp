@@ -257,6 +257,9 @@ TEST_F(MainWindowPagesTest, ReadinessDecidesTheInstallControls)
         bool installShown;
         bool moreOptions;
     };
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    std::vector<int> quitWidths;
     const std::vector<Row> rows = {
         {3, "Battery Low. Please charge your detector then retry.", false, false},
         {1, "Battery Status Check Failed. Restart the detector then retry.", false, true},
@@ -274,6 +277,16 @@ TEST_F(MainWindowPagesTest, ReadinessDecidesTheInstallControls)
         }
         EXPECT_EQ(shown("updatesAvailPageInstallButton"), row.installShown);
         EXPECT_EQ(moreOptionsShown(), row.moreOptions);
+        // A quit control left alone sits in the middle, as wide as with its neighbour.
+        QCoreApplication::processEvents();
+        const QWidget *quit = child("updatesAvailPageQuitButton");
+        const int quitMiddle = quit->mapTo(window.get(), quit->rect().center()).x();
+        if (row.installShown) {
+            EXPECT_GT(quitMiddle, window->width() / 2 + quit->width() / 2);
+        } else {
+            EXPECT_NEAR(quitMiddle, window->width() / 2, 8);
+        }
+        quitWidths.push_back(quit->width());
 
         // The same rule on the restore page, applied after its list is built.
         if (!row.moreOptions)
@@ -290,6 +303,9 @@ TEST_F(MainWindowPagesTest, ReadinessDecidesTheInstallControls)
         }
         press("restorePageCancelButton");
     }
+    ASSERT_EQ(quitWidths.size(), 3u);
+    EXPECT_NEAR(quitWidths[0], quitWidths[2], 8);
+    EXPECT_NEAR(quitWidths[1], quitWidths[2], 8);
 }
 
 // A low battery found on a system that is up to date: the restore page is

@@ -67,14 +67,25 @@ void arrangeUpdateButtons(QGridLayout *row, bool installShown)
         row->setColumnStretch(column, installShown ? kBoth[column] : kQuitAlone[column]);
 }
 
-QString batteryLowText()
+// What keeps the system from an install, for the user; empty when it is ready.
+QString readinessText(int readiness)
 {
-    return MainWindow::tr("Battery Low. Please charge your detector then retry.");
+    switch (readiness) {
+    case kReadinessBatteryLow:
+        return MainWindow::tr("Battery Low. Please charge your detector then retry.");
+    case kReadinessCheckFailed:
+        return MainWindow::tr("Battery Status Check Failed. Restart the detector then retry.");
+    default:
+        return QString();
+    }
 }
 
-QString batteryCheckFailedText()
+// Shows text on label, or hides the label for no text; true when it is shown.
+bool showNote(QLabel *label, const QString &text)
 {
-    return MainWindow::tr("Battery Status Check Failed. Restart the detector then retry.");
+    label->setText(text);
+    label->setVisible(!text.isEmpty());
+    return !text.isEmpty();
 }
 
 QString currentVersionText(const ComponentVersions &versions)
@@ -359,28 +370,30 @@ void MainWindow::showIdentifiedPage(const QString &detectorDisplayName)
     switchToPage(ui_->pageIdentified, false);
 }
 
-void MainWindow::showUpToDatePage(bool reset)
+const ISystemIdentity *MainWindow::identityForOwnPage(bool reset)
 {
     const ISystemIdentity *identity = identityOrSearchPage();
+    if (identity && d_->restoreMode) {
+        showRestorePage(*identity, reset);
+        return nullptr;
+    }
+    return identity;
+}
+
+void MainWindow::showUpToDatePage(bool reset)
+{
+    const ISystemIdentity *identity = identityForOwnPage(reset);
     if (!identity)
         return;
-    if (d_->restoreMode) {
-        showRestorePage(*identity, reset);
-        return;
-    }
     ui_->upToDatePageCurrentVersionLabel->setText(currentVersionText(identity->components()));
     switchToPage(ui_->pageDetectorUpToDate, true);
 }
 
 void MainWindow::showFirmwareSelectionPage(bool reset)
 {
-    const ISystemIdentity *identity = identityOrSearchPage();
+    const ISystemIdentity *identity = identityForOwnPage(reset);
     if (!identity)
         return;
-    if (d_->restoreMode) {
-        showRestorePage(*identity, reset);
-        return;
-    }
 
     Machine *machine = d_->stateMachine;
     const Machine::AvailableFirmware latest = machine->latestAvailableFirmware();
@@ -427,22 +440,11 @@ void MainWindow::showUpdatesAvailablePage(const ComponentVersions &current, cons
     ui_->updatesAvailPageVersionWarningLabel->setVisible(!versionsSupported);
     ui_->updatesAvailPageNewVersionLabel->setText(newVersionText(offered));
 
-    bool moreOptionsVisible = true;
-    if (readiness == kReadinessBatteryLow) {
-        ui_->upgradeAvailablePageReadinessStatusLabel->setText(batteryLowText());
-        ui_->upgradeAvailablePageReadinessStatusLabel->show();
-        ui_->updatesAvailPageInstallButton->hide();
-        moreOptionsVisible = false;
-    } else if (readiness == kReadinessCheckFailed) {
-        ui_->upgradeAvailablePageReadinessStatusLabel->setText(batteryCheckFailedText());
-        ui_->upgradeAvailablePageReadinessStatusLabel->show();
-        ui_->updatesAvailPageInstallButton->hide();
-    } else {
-        ui_->upgradeAvailablePageReadinessStatusLabel->hide();
-        ui_->updatesAvailPageInstallButton->show();
-    }
-    arrangeUpdateButtons(ui_->gridLayout_4, !ui_->updatesAvailPageInstallButton->isHidden());
-    switchToPage(ui_->pageUpdatesAvailable, moreOptionsVisible);
+    const bool notReady = showNote(ui_->upgradeAvailablePageReadinessStatusLabel, readinessText(readiness));
+    ui_->updatesAvailPageInstallButton->setVisible(!notReady);
+    arrangeUpdateButtons(ui_->gridLayout_4, !notReady);
+    // A low battery rules out a restore as well.
+    switchToPage(ui_->pageUpdatesAvailable, readiness != kReadinessBatteryLow);
 }
 
 void MainWindow::showDownloadAvailablePage(const ComponentVersions &current, const ComponentVersions &offered,
@@ -514,27 +516,13 @@ void MainWindow::onRestoreSelectionChanged(int index)
     const Machine::AvailableFirmware firmware =
         data.canConvert<Machine::AvailableFirmware>() ? data.value<Machine::AvailableFirmware>()
                                                        : Machine::AvailableFirmware();
-    const QString buttonText = firmware.needsDownload ? downloadButtonText(firmware.downloadSize) : tr("<b>INSTALL</b>");
+    const QString buttonText =
+        firmware.needsDownload ? downloadButtonText(firmware.downloadSize) : tr("<b>INSTALL</b>");
 
-    QLabel *readinessLabel = ui_->restorePageReadinessStatusLabel;
-    QLabel *goLabel = ui_->restorePageGoButtonLabel;
-    switch (d_->stateMachine->readiness()) {
-    case kReadinessBatteryLow:
-        readinessLabel->setText(batteryLowText());
-        readinessLabel->show();
-        goLabel->hide();
-        break;
-    case kReadinessCheckFailed:
-        readinessLabel->setText(batteryCheckFailedText());
-        readinessLabel->show();
-        goLabel->hide();
-        break;
-    default:
-        readinessLabel->hide();
-        goLabel->setText(buttonText);
-        goLabel->show();
-        break;
-    }
+    const bool notReady = showNote(ui_->restorePageReadinessStatusLabel, readinessText(d_->stateMachine->readiness()));
+    if (!notReady)
+        ui_->restorePageGoButtonLabel->setText(buttonText);
+    ui_->restorePageGoButtonLabel->setVisible(!notReady);
 }
 
 void MainWindow::onRestoreGoClicked()

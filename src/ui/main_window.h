@@ -89,6 +89,10 @@ private:
     // The identified system; null, with the search page shown, when the machine
     // holds none (it was aborted or the system went away).
     const ISystemIdentity *identityOrSearchPage();
+    // The identified system when the caller is to show a page of its own; null
+    // when the search page (no system) or the restore page (restore mode) was
+    // shown instead.
+    const ISystemIdentity *identityForOwnPage(bool reset);
     void showSearchPage();
     void showIdentifiedPage(const QString &detectorDisplayName);
     void showUpToDatePage(bool reset);

@@ -84,8 +84,8 @@ protected:
     {
         locator = addToGlobalRegistry<DetectorLocator, quu::test::FakeLocator>();
         identifier = addToGlobalRegistry<DetectorIdentifier, quu::test::FakeIdentifier>();
-        extractor =
-            addToGlobalRegistry<FirmwareImageExtractor, quu::test::FakeExtractor>(quu::test::FakeExtractor::Mode::Provide);
+        using Mode = quu::test::FakeExtractor::Mode;
+        extractor = addToGlobalRegistry<FirmwareImageExtractor, quu::test::FakeExtractor>(Mode::Provide);
         updater = addToGlobalRegistry<DetectorUpdater, quu::test::FakeUpdater>(true);
         qApp->installEventFilter(CustomEventDispatcher::instance());
         // Closing the window under test must not end the tests' event loops.

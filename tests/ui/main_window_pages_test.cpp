@@ -162,8 +162,8 @@ TEST_F(MainWindowPagesTest, ThePageForAnIdentifiedSystem)
     const std::vector<Row> rows = {
         {"older accessory", appVersions(1, 0, 0), BRUND_MODEL_2, true, appVersions(1, 1, 0), "pageUpdatesAvailable",
          true, false},
-        {"pod 0.0.0 on a coil type", versions({{8, Version()}}), SERLIN_MODEL_2, true, versions({{8, Version(1, 0, 0)}}),
-         "pageUpdatesAvailable", false, true},
+        {"pod 0.0.0 on a coil type", versions({{8, Version()}}), SERLIN_MODEL_2, true,
+         versions({{8, Version(1, 0, 0)}}), "pageUpdatesAvailable", false, true},
         {"pod 0.0.0 on an accessory", versions({{8, Version()}}), BRUND_MODEL_2, true,
          versions({{8, Version(1, 0, 0)}}), "pageUpdatesAvailable", false, false},
         {"only the accessory version, local", appVersions(0, 9, 0), BRUND_MODEL_2, true, appVersions(1, 0, 0),

@@ -206,7 +206,6 @@ MainWindow::~MainWindow()
     CustomEventDispatcher::instance()->onReceiverDestroyed(this);
 }
 
-
 void MainWindow::addLanguage(const QString &code, const QString &nativeName, const QPixmap &flag)
 {
     d_->languages.push_back(LanguageEntry{flag, nativeName, code});

@@ -1,0 +1,115 @@
+#pragma once
+
+// Fixture of the tests of the legacy update's device sequences: a simulated
+// legacy device behind the test hidapi, the HID connection factory and the
+// TEST-ONLY password generator registered, and waits that run the event loop
+// without spinning.
+
+#include "core/global_registry.h"
+#include "device/link/connection_mechanism_factory.h"
+#include "device/link/hid_connection_mechanism_factory.h"
+#include "support/hidapi_sim/hid_simulator.h"
+#include "support/legacy_device/simulated_legacy_device.h"
+#include "support/legacy_device/test_legacy_password_generator.h"
+#include "support/log_capture.h"
+
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace quu::test {
+
+inline constexpr qysw::corble::ProductTypeId kApplicationType{
+    static_cast<std::uint16_t>(SimulatedLegacyDevice::kApplicationType)};
+inline constexpr qysw::corble::ProductTypeId kBootloaderType{
+    static_cast<std::uint16_t>(SimulatedLegacyDevice::kBootloaderType)};
+
+// Runs the event loop in 1 ms slices until `condition` holds or timeoutMs passed.
+template <class Condition>
+bool runEventsUntil(Condition condition, int timeoutMs = 5000)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition() && !deadline.hasExpired()) {
+        QEventLoop loop;
+        QTimer::singleShot(1, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return condition();
+}
+
+// Runs the event loop for a while whatever happens, to show that nothing more comes.
+inline void runEventsFor(int durationMs)
+{
+    runEventsUntil([] { return false; }, durationMs);
+}
+
+// Expects `call` to throw std::invalid_argument with exactly `text`.
+template <class Call>
+void expectInvalidArgument(Call call, const char *text)
+{
+    try {
+        call();
+        ADD_FAILURE() << "no std::invalid_argument, expected \"" << text << '"';
+    } catch (const std::invalid_argument &error) {
+        EXPECT_STREQ(error.what(), text);
+    }
+}
+
+// One simulated legacy device, reachable through makeDeviceConnectionChain,
+// with the TEST-ONLY passwords registered; the device's restarts are quick.
+class LegacyDeviceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        HidSimulator::instance().reset();
+        fwup::globalRegistry<fwup::ConnectionMechanismFactory>().clear();
+        fwup::addToGlobalRegistry<fwup::ConnectionMechanismFactory, fwup::HidConnectionMechanismFactory>();
+        device = SimulatedLegacyDevice::plugIn("/dev/hidraw-legacy0", initialMode());
+        device->setRestartDelays(5, 5);
+        clock_.start();
+        device->setOutputReportHandler([this](const HidReport &) { requestTimesMs_.push_back(clock_.elapsed()); });
+    }
+
+    void TearDown() override { HidSimulator::instance().reset(); }
+
+    virtual SimulatedLegacyDevice::Mode initialMode() const { return SimulatedLegacyDevice::Mode::APPLICATION; }
+
+    // Milliseconds between consecutive output reports of the device (each
+    // request of these tests fits one report), in order.
+    std::vector<std::int64_t> gapsBetweenRequestsMs() const
+    {
+        std::vector<std::int64_t> gaps;
+        for (std::size_t i = 1; i < requestTimesMs_.size(); ++i)
+            gaps.push_back(requestTimesMs_[i] - requestTimesMs_[i - 1]);
+        return gaps;
+    }
+
+    // The requests of one id the device received, with their modes.
+    std::vector<MessageMode> modesOf(MessageId id) const
+    {
+        std::vector<MessageMode> modes;
+        for (const DeviceRequest &request : device->requests())
+            if (request.id == id)
+                modes.push_back(request.mode);
+        return modes;
+    }
+
+    fwup::GlobalRegistrySnapshot<fwup::ConnectionMechanismFactory> factories_;
+    LegacyPasswordsRegistered passwords_;
+    std::shared_ptr<SimulatedLegacyDevice> device;
+
+private:
+    QElapsedTimer clock_;
+    std::vector<std::int64_t> requestTimesMs_;
+};
+
+} // namespace quu::test

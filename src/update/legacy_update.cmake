@@ -1,7 +1,12 @@
 # The legacy (single-image) update's device sequences: the user-settings-record
 # storer with its coordinator and format table, and the bootloader file putter.
 target_sources(quu_update PRIVATE
+  legacy_update_timings.h
+  store_user_settings_record_coordinator.cpp
+  store_user_settings_record_coordinator.h
+  user_settings_record_storer.cpp
+  user_settings_record_storer.h
   version_range.cpp
   version_range.h
-  store_user_settings_record_coordinator.cpp
-  store_user_settings_record_coordinator.h)
+  wqu_bootloader_file_putter.cpp
+  wqu_bootloader_file_putter.h)

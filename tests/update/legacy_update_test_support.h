@@ -8,7 +8,9 @@
 #include "core/global_registry.h"
 #include "device/link/connection_mechanism_factory.h"
 #include "device/link/hid_connection_mechanism_factory.h"
+#include "update/legacy_update_timings.h"
 #include "support/hidapi_sim/hid_simulator.h"
+#include "support/legacy_device/fake_relocator.h"
 #include "support/legacy_device/simulated_legacy_device.h"
 #include "support/legacy_device/test_legacy_password_generator.h"
 #include "support/log_capture.h"
@@ -31,6 +33,28 @@ inline constexpr qysw::corble::ProductTypeId kApplicationType{
     static_cast<std::uint16_t>(SimulatedLegacyDevice::kApplicationType)};
 inline constexpr qysw::corble::ProductTypeId kBootloaderType{
     static_cast<std::uint16_t>(SimulatedLegacyDevice::kBootloaderType)};
+
+// Every wait of the legacy sequences scaled down: each timeout path ends
+// within a few hundred milliseconds, yet the simulated device's immediate
+// answers are never late.
+inline fwup::LegacyUpdateTimings fastLegacyTimings()
+{
+    constexpr fwup::ExchangeSettings kFastExchange{3, 100, 100};
+    fwup::LegacyUpdateTimings timings;
+    timings.update.pumpIntervalMs = 1;
+    timings.update.filePutExchange = kFastExchange;
+    timings.update.resetExchange = {0, 60, 60};
+    timings.update.login = fwup::LoginTimings{1, 100, 10};
+    timings.productType = kFastExchange;
+    timings.offsetQuestion = kFastExchange;
+    timings.filePutRetryTimeoutMs = 100;
+    timings.applicationStartHoldMs = 30;
+    timings.settingsRecord = {kFastExchange, 5};
+    return timings;
+}
+
+// The first wait of each chunk in the fast tests.
+inline constexpr std::int64_t kFastFilePutTimeoutMs = 100;
 
 // Runs the event loop in 1 ms slices until `condition` holds or timeoutMs passed.
 template <class Condition>

@@ -171,18 +171,19 @@ void SimulatedLegacyDevice::registerResetHandlers()
         if (request.mode != MessageMode::SET)
             return DeviceReply::silence();
         restartInto(Mode::BOOTLOADER);
-        return DeviceReply::inf(MessageId::SOFTWARE_RESET_TO_BOOTLOADER);
+        return answersResets_ ? DeviceReply::inf(MessageId::SOFTWARE_RESET_TO_BOOTLOADER) : DeviceReply::silence();
     });
     setHandler(MessageId::SOFTWARE_RESET, [this](const DeviceRequest &request) {
         if (request.mode != MessageMode::SET)
             return DeviceReply::silence();
         restartInto(staysInBootloader_ ? Mode::BOOTLOADER : Mode::APPLICATION);
-        return DeviceReply::inf(MessageId::SOFTWARE_RESET);
+        return answersResets_ ? DeviceReply::inf(MessageId::SOFTWARE_RESET) : DeviceReply::silence();
     });
 }
 
 void SimulatedLegacyDevice::restartInto(Mode target)
 {
+    resetTimes_.push_back(std::chrono::steady_clock::now());
     if (restarting_)
         return;
     restarting_ = true;

@@ -6,6 +6,7 @@
 #include <QObject>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -60,6 +61,8 @@ public:
     static std::shared_ptr<SimulatedLegacyDevice> plugIn(const std::string &path, Mode mode = Mode::APPLICATION);
 
     Mode mode() const { return mode_; }
+    // Switches the mode at once, as if the device had started that way.
+    void setMode(Mode mode) { mode_ = mode; }
     // The product type of the current mode (or the override below).
     ProductType productType() const;
     // Reports this product type in both modes from now on, e.g. a stranger.
@@ -84,6 +87,11 @@ public:
     // A reset to the application comes back in the bootloader again.
     void setStaysInBootloader(bool stays) { staysInBootloader_ = stays; }
     void setRestartDelays(int vanishAfterMs, int backAfterMs);
+    // Whether reset requests are answered before the restart (they always
+    // restart the device).
+    void setAnswersResets(bool answers) { answersResets_ = answers; }
+    // When each reset request (either kind) arrived, oldest first.
+    const std::vector<std::chrono::steady_clock::time_point> &resetRequestTimes() const { return resetTimes_; }
     // True from a reset request until the device is back.
     bool isRestarting() const { return restarting_; }
     int restartCount() const { return restartCount_; }
@@ -140,6 +148,8 @@ private:
     int vanishAfterMs_ = 20;
     int backAfterMs_ = 20;
     bool restarting_ = false;
+    bool answersResets_ = true;
+    std::vector<std::chrono::steady_clock::time_point> resetTimes_;
     int restartCount_ = 0;
     bool firmwareComplete_ = false;
 

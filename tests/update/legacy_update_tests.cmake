@@ -7,4 +7,5 @@ quu_add_test(test_update_legacy
     store_user_settings_record_coordinator_test.cpp
     user_settings_record_storer_test.cpp
     wqu_bootloader_file_putter_test.cpp
+    legacy_relocation_test.cpp
   LIBS quu_update quu_test_legacy_device)

@@ -392,19 +392,26 @@ TEST_F(BootloaderPutterTest, AStartWhileRunningFailsOnlyTheNewRequest)
 }
 
 // The offset question and the chunks use the same command id on one control
-// centre: a second run after a finished one asks and puts again.
-TEST_F(BootloaderPutterTest, ARunAfterAFinishedRunAsksAndPutsAgain)
+// centre: a second run, started from the first one's success handler, asks
+// and puts again.
+TEST_F(BootloaderPutterTest, TheSuccessHandlerMayStartTheNextRun)
 {
     device->setMode(Mode::BOOTLOADER);
     const QByteArray firmware = countingBytes(1500);
     const QString path = writeFile(QStringLiteral("fw.bin"), firmware);
-    start({{kFirmware, path}}, false);
+    int firstSuccesses = 0;
+    putter.start(
+        std::shared_ptr<fwup::IComponentRelocator>(relocator), {{kFirmware, path}}, device->serialNumberText(),
+        device->location(),
+        [&](const QString &location) {
+            ++firstSuccesses;
+            start({{kFirmware, path}}, false, location);
+        },
+        [](fwup::ProgressPercent) {}, [] { ADD_FAILURE() << "first run failed"; }, false);
     runUntilEnded();
-    ASSERT_EQ(outcome.successCalls, 1);
-    outcome = {};
-    start({{kFirmware, path}}, false, device->location());
-    runUntilEnded();
+    EXPECT_EQ(firstSuccesses, 1);
     EXPECT_EQ(outcome.successCalls, 1);
+    EXPECT_EQ(outcome.failureCalls, 0);
     EXPECT_EQ(offsetQuestions(), 2);
     EXPECT_EQ(device->completedPuts(kFirmware), (std::vector<QByteArray>{firmware, firmware}));
     // The totals are those of the new run.

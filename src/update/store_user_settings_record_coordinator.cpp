@@ -40,8 +40,8 @@ void StoreUserSettingsRecordCoordinator::start(const std::function<void(const bo
     }
     const auto run = std::make_shared<const Run>(Run{done, fail, version});
     pollConnection_ = QObject::connect(
-        &pollTimer_, &QTimer::timeout, this, [this, run] { ask(c::Mode::GET, run, &StoreUserSettingsRecordCoordinator::onStatus); },
-        Qt::DirectConnection);
+        &pollTimer_, &QTimer::timeout, this,
+        [this, run] { ask(c::Mode::GET, run, &StoreUserSettingsRecordCoordinator::onStatus); }, Qt::DirectConnection);
     busy_ = 1;
     ask(c::Mode::GET, run, &StoreUserSettingsRecordCoordinator::onFirstReply);
 }

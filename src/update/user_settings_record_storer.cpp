@@ -1,6 +1,5 @@
 #include "update/user_settings_record_storer.h"
 
-#include "device/link/connection_builder.h"
 #include "device/login/corble_password_generator.h"
 
 #include <QDebug>
@@ -25,10 +24,9 @@ UserSettingsRecordStorer::UserSettingsRecordStorer(qysw::corble::ProductTypeId b
                                                    qysw::corble::ProductTypeId applicationProductType,
                                                    const LegacyUpdateTimings &timings)
     : events_(timings.update.pumpIntervalMs, EventSequence::PumpOrder::LINK_THEN_EVENTS)
-    , bootloaderProductType_(bootloaderProductType)
-    , applicationProductType_(applicationProductType)
     , controlCentre_(std::make_shared<qysw::corble::ControlCentre>())
     , loginAgent_(controlCentre_.get(), timings.update.login)
+    , link_(controlCentre_, bootloaderProductType, applicationProductType)
     , coordinator_(controlCentre_, timings.settingsRecord)
     , productTypeGetter_(controlCentre_, timings.productType)
     , resetRequester_(controlCentre_, timings.update.resetExchange)
@@ -67,40 +65,29 @@ void UserSettingsRecordStorer::start(const SettingsRecordFormatTable &table, con
     events_.clear();
     events_.start([this, run](int event) { handle(event, *run); },
                   [this] {
-                      if (state_ == CONNECTED && connection_) {
-                          const std::shared_ptr<CorbleConnection> connection = connection_;
-                          connection->pump();
-                      }
+                      if (state_ == CONNECTED)
+                          link_.pump();
                   });
-    if (!connectTo(location)) {
+    if (!link_.connectTo(location)) {
         endRunThen(fail);
         return;
     }
     productTypeGetter_.start(
         [this](const qysw::corble::ProductTypeId &type) {
-            if (type == bootloaderProductType_) {
+            switch (link_.classify(type)) {
+            case LegacyDeviceLink::Image::BOOTLOADER:
                 events_.post(RESET_TO_APPLICATION);
-            } else if (type == applicationProductType_) {
+                break;
+            case LegacyDeviceLink::Image::APPLICATION:
                 events_.post(LOG_IN);
-            } else {
-                qDebug() << "Invalid product type reported" << qysw::corble::productTypeIdName(type);
+                break;
+            case LegacyDeviceLink::Image::OTHER:
                 events_.post(FAILED);
+                break;
             }
         },
         [this] { events_.post(FAILED); });
     state_ = CONNECTED;
-}
-
-bool UserSettingsRecordStorer::connectTo(const QString &location)
-{
-    location_ = location;
-    connection_ = makeDeviceConnectionChain(location);
-    if (!connection_) {
-        qDebug() << "Failed to establish connection to" << location;
-        return false;
-    }
-    connection_->addPortal(controlCentre_);
-    return true;
 }
 
 void UserSettingsRecordStorer::handle(int event, const Run &run)
@@ -116,9 +103,9 @@ void UserSettingsRecordStorer::handle(int event, const Run &run)
         break;
     case LOG_IN: {
         std::vector<std::uint8_t> password;
-        if (!getDevicePassword(applicationProductType_, password, std::nullopt)) {
+        if (!getDevicePassword(link_.applicationProductType(), password, std::nullopt)) {
             qWarning() << "No device login password for product type"
-                       << qysw::corble::productTypeIdName(applicationProductType_);
+                       << qysw::corble::productTypeIdName(link_.applicationProductType());
             events_.post(FAILED);
             break;
         }
@@ -151,10 +138,7 @@ void UserSettingsRecordStorer::handle(int event, const Run &run)
 void UserSettingsRecordStorer::relocate(const Run &run)
 {
     state_ = RELOCATING;
-    if (connection_) {
-        connection_->removePortal(controlCentre_);
-        connection_.reset();
-    }
+    link_.drop();
     if (!relocator_) {
         qDebug() << "No relocator to find the device again";
         events_.post(FAILED);
@@ -166,10 +150,10 @@ void UserSettingsRecordStorer::relocate(const Run &run)
         [this](qysw::corble::ProductTypeId type, const QString &newLocation) {
             // Still the bootloader: the application did not start, so there is
             // no record to store.
-            if (type == bootloaderProductType_)
+            if (type == link_.bootloaderProductType())
                 events_.post(NOT_STORED);
             else
-                events_.post(connectTo(newLocation) ? LOG_IN : FAILED);
+                events_.post(link_.connectTo(newLocation) ? LOG_IN : FAILED);
         },
         [this] { events_.post(FAILED); });
 }
@@ -177,10 +161,7 @@ void UserSettingsRecordStorer::relocate(const Run &run)
 void UserSettingsRecordStorer::endRun()
 {
     events_.stop();
-    if (connection_) {
-        connection_->removePortal(controlCentre_);
-        connection_.reset();
-    }
+    link_.drop();
     relocator_.reset();
     // Nothing of an ended run may reach the next one.
     events_.clear();

@@ -2,13 +2,13 @@
 
 #include "core/product_type.h"
 #include "core/version.h"
-#include "device/link/corble_connection.h"
 #include "device/login/user_login_agent.h"
 #include "device/session/device_info_getters.h"
 #include "qysw/protocol/control_centre.h"
 #include "update/component_relocator.h"
 #include "update/reset_requesters.h"
 #include "update/event_sequence.h"
+#include "update/legacy_device_link.h"
 #include "update/legacy_update_timings.h"
 #include "update/store_user_settings_record_coordinator.h"
 #include "update/version_range.h"
@@ -66,13 +66,12 @@ public:
     bool isRunning() const { return state_ != IDLE; }
     // Where the device was last seen: the start location, or where the
     // relocator found it.
-    const QString &location() const { return location_; }
+    const QString &location() const { return link_.location(); }
 
 private:
     enum State : int { IDLE = 0, CONNECTED = 1, RELOCATING = 2 };
     struct Run;
 
-    bool connectTo(const QString &location);
     void handle(int event, const Run &run);
     void relocate(const Run &run);
     // Back to idle, the link dropped; calls nothing.
@@ -82,13 +81,11 @@ private:
 
     int state_ = IDLE;
     EventSequence events_;
-    qysw::corble::ProductTypeId bootloaderProductType_;
-    qysw::corble::ProductTypeId applicationProductType_;
-    QString location_;
     std::shared_ptr<IComponentRelocator> relocator_;
     std::shared_ptr<qysw::corble::ControlCentre> controlCentre_;
     UserLoginAgent loginAgent_;
-    std::shared_ptr<CorbleConnection> connection_;
+    // The product types, the device's location and the connection to it.
+    LegacyDeviceLink link_;
     StoreUserSettingsRecordCoordinator coordinator_;
     ProductTypeGetter productTypeGetter_;
     SoftwareResetToApplicationRequester resetRequester_;

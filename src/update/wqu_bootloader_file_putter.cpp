@@ -1,6 +1,5 @@
 #include "update/wqu_bootloader_file_putter.h"
 
-#include "device/link/connection_builder.h"
 #include "update/hold.h"
 
 #include <QDebug>
@@ -39,10 +38,9 @@ WquBootloaderFilePutter::WquBootloaderFilePutter(qysw::corble::ProductTypeId boo
                                                  std::int64_t filePutTimeoutMs,
                                                  const LegacyUpdateTimings &timings)
     : events_(timings.update.pumpIntervalMs, EventSequence::PumpOrder::LINK_THEN_EVENTS)
-    , bootloaderProductType_(bootloaderProductType)
-    , applicationProductType_(applicationProductType)
     , controlCentre_(std::make_shared<qysw::corble::ControlCentre>())
     , loginAgent_(controlCentre_.get(), timings.update.login)
+    , link_(controlCentre_, bootloaderProductType, applicationProductType)
     , offsetGetter_(controlCentre_, timings.offsetQuestion)
     , filePutter_(controlCentre_, kChunkSizeBytes,
                   ExchangeSettings{timings.update.filePutExchange.maxAttempts, filePutTimeoutMs,
@@ -75,7 +73,6 @@ void WquBootloaderFilePutter::start(std::shared_ptr<IComponentRelocator> &&reloc
         return;
     }
 
-    location_ = location;
     relocator_ = std::move(relocator);
     files_ = std::move(files);
     pendingOffsetChecks_.clear();
@@ -92,49 +89,29 @@ void WquBootloaderFilePutter::start(std::shared_ptr<IComponentRelocator> &&reloc
     events_.clear();
     events_.start([this, run](int event) { handle(event, run); },
                   [this] {
-                      if (state_ == CONNECTED && connection_) {
-                          const std::shared_ptr<CorbleConnection> connection = connection_;
-                          connection->pump();
-                      }
+                      if (state_ == CONNECTED)
+                          link_.pump();
                   });
-    if (!connectToDevice(location)) {
+    if (!link_.connectTo(location)) {
         endRunThen(onFailure);
         return;
     }
     productTypeGetter_.start(
         [this](const qysw::corble::ProductTypeId &type) {
-            // With both types equal, the device counts as in its bootloader.
-            if (type == bootloaderProductType_) {
+            switch (link_.classify(type)) {
+            case LegacyDeviceLink::Image::BOOTLOADER:
                 events_.post(LOGIN_BOOTLOADER);
-            } else if (type == applicationProductType_) {
+                break;
+            case LegacyDeviceLink::Image::APPLICATION:
                 events_.post(LOGIN_APPLICATION);
-            } else {
-                qDebug() << "Invalid product type reported" << qysw::corble::productTypeIdName(type);
+                break;
+            case LegacyDeviceLink::Image::OTHER:
                 events_.post(RUN_FAILED);
+                break;
             }
         },
         [this] { events_.post(RUN_FAILED); });
     state_ = CONNECTED;
-}
-
-bool WquBootloaderFilePutter::connectToDevice(const QString &location)
-{
-    location_ = location;
-    connection_ = makeDeviceConnectionChain(location);
-    if (!connection_) {
-        qDebug() << "Failed to establish connection to" << location;
-        return false;
-    }
-    connection_->addPortal(controlCentre_);
-    return true;
-}
-
-void WquBootloaderFilePutter::dropConnection()
-{
-    if (connection_) {
-        connection_->removePortal(controlCentre_);
-        connection_.reset();
-    }
 }
 
 void WquBootloaderFilePutter::handle(int event, const std::shared_ptr<const Run> &run)
@@ -143,12 +120,13 @@ void WquBootloaderFilePutter::handle(int event, const std::shared_ptr<const Run>
     case LOGIN_BOOTLOADER:
     case RELOGIN_BOOTLOADER: {
         const int next = event == LOGIN_BOOTLOADER ? CHECK_NEXT_OFFSET : PUT_NEXT_FILE;
-        loginAgent_.start(bootloaderProductType_, [this, next] { events_.post(next); }, [this] { events_.post(RUN_FAILED); });
+        loginAgent_.start(
+            link_.bootloaderProductType(), [this, next] { events_.post(next); }, [this] { events_.post(RUN_FAILED); });
         state_ = CONNECTED;
         break;
     }
     case LOGIN_APPLICATION:
-        loginAgent_.start(applicationProductType_, [this] { events_.post(RESET_TO_BOOTLOADER); },
+        loginAgent_.start(link_.applicationProductType(), [this] { events_.post(RESET_TO_BOOTLOADER); },
                           [this] { events_.post(RUN_FAILED); });
         state_ = CONNECTED;
         break;
@@ -159,13 +137,16 @@ void WquBootloaderFilePutter::handle(int event, const std::shared_ptr<const Run>
         }
         const qysw::quenlar::FileId fileId = pendingOffsetChecks_.front();
         pendingOffsetChecks_.pop_front();
-        offsetGetter_.start([this](const unsigned &offset) { events_.post(offset == 0 ? CHECK_NEXT_OFFSET : RESET_TO_BOOTLOADER); },
-                            [this] { events_.post(RUN_FAILED); }, fileId);
+        // A file the device holds part of already: the bootloader starts afresh.
+        offsetGetter_.start(
+            [this](const unsigned &offset) { events_.post(offset == 0 ? CHECK_NEXT_OFFSET : RESET_TO_BOOTLOADER); },
+            [this] { events_.post(RUN_FAILED); }, fileId);
         state_ = CONNECTED;
         break;
     }
     case RESET_TO_BOOTLOADER:
-        resetToBootloaderRequester_.start([this] { events_.post(FIND_BOOTLOADER); }, [this] { events_.post(RUN_FAILED); });
+        resetToBootloaderRequester_.start([this] { events_.post(FIND_BOOTLOADER); },
+                                          [this] { events_.post(RUN_FAILED); });
         state_ = CONNECTED;
         break;
     case FIND_BOOTLOADER:
@@ -208,7 +189,7 @@ void WquBootloaderFilePutter::handle(int event, const std::shared_ptr<const Run>
         endRunThen(run->onFailure);
         break;
     case RUN_SUCCEEDED:
-        endRunThen([onSuccess = run->onSuccess, location = location_] { onSuccess(location); });
+        endRunThen([onSuccess = run->onSuccess, location = link_.location()] { onSuccess(location); });
         break;
     default:
         // Codes of no step are dropped.
@@ -219,7 +200,7 @@ void WquBootloaderFilePutter::handle(int event, const std::shared_ptr<const Run>
 void WquBootloaderFilePutter::relocate(const Run &run, bool toApplication)
 {
     state_ = RELOCATING;
-    dropConnection();
+    link_.drop();
     if (!relocator_) {
         qDebug() << "No relocator to find the device again";
         events_.post(RUN_FAILED);
@@ -231,23 +212,20 @@ void WquBootloaderFilePutter::relocate(const Run &run, bool toApplication)
         [this, toApplication](qysw::corble::ProductTypeId type, const QString &newLocation) {
             if (!toApplication) {
                 // Whatever it reports now, the device was asked into its bootloader.
-                events_.post(connectToDevice(newLocation) ? RELOGIN_BOOTLOADER : RUN_FAILED);
-            } else if (type == bootloaderProductType_) {
-                // It stayed in its bootloader: the new firmware did not start.
-                events_.post(RUN_FAILED);
-            } else if (type == applicationProductType_) {
-                location_ = newLocation;
+                events_.post(link_.connectTo(newLocation) ? RELOGIN_BOOTLOADER : RUN_FAILED);
+            } else if (link_.classify(type) == LegacyDeviceLink::Image::APPLICATION) {
+                // Found where it runs the new firmware; no connection is needed there.
+                link_.setLocation(newLocation);
                 events_.post(RUN_SUCCEEDED);
             } else {
-                qDebug() << "Invalid product type reported" << qysw::corble::productTypeIdName(type);
+                // Still in its bootloader (the new firmware did not start) or a stranger.
                 events_.post(RUN_FAILED);
             }
         },
         [this] { events_.post(RUN_FAILED); });
 }
 
-void WquBootloaderFilePutter::reportProgress(const Run &run, const QString &path,
-                                             int filePercent) const
+void WquBootloaderFilePutter::reportProgress(const Run &run, const QString &path, int filePercent) const
 {
     // From what is known now: a file may have grown since the run began (or
     // been missing then), so the total is never taken below what was sent.
@@ -262,7 +240,7 @@ void WquBootloaderFilePutter::reportProgress(const Run &run, const QString &path
 void WquBootloaderFilePutter::endRun()
 {
     events_.stop();
-    dropConnection();
+    link_.drop();
     relocator_.reset();
     bytesOfCompletedFiles_ = 0;
     totalBytes_ = 0;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/product_type.h"
-#include "device/link/corble_connection.h"
 #include "device/login/operator_user_login_agent.h"
 #include "device/session/device_info_getters.h"
 #include "qysw/protocol/control_centre.h"
@@ -9,6 +8,7 @@
 #include "update/component_relocator.h"
 #include "update/event_sequence.h"
 #include "update/file_putter.h"
+#include "update/legacy_device_link.h"
 #include "update/legacy_update_timings.h"
 #include "update/ranged_integer.h"
 #include "update/reset_requesters.h"
@@ -84,8 +84,6 @@ private:
     enum State : int { IDLE = 0, CONNECTED = 1, RELOCATING = 2 };
     struct Run;
 
-    bool connectToDevice(const QString &location);
-    void dropConnection();
     void handle(int event, const std::shared_ptr<const Run> &run);
     void relocate(const Run &run, bool toApplication);
     void reportProgress(const Run &run, const QString &path, int filePercent) const;
@@ -96,13 +94,11 @@ private:
 
     int state_ = IDLE;
     EventSequence events_;
-    qysw::corble::ProductTypeId bootloaderProductType_;
-    qysw::corble::ProductTypeId applicationProductType_;
-    QString location_;
     std::shared_ptr<IComponentRelocator> relocator_;
     std::shared_ptr<qysw::corble::ControlCentre> controlCentre_;
     OperatorUserLoginAgent loginAgent_;
-    std::shared_ptr<CorbleConnection> connection_;
+    // The product types, the device's location and the connection to it.
+    LegacyDeviceLink link_;
     FilePutOffsetGetter offsetGetter_;
     FilePutter filePutter_;
     FileList files_;

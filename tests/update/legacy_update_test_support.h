@@ -2,29 +2,25 @@
 
 // Fixture of the tests of the legacy update's device sequences: a simulated
 // legacy device behind the test hidapi, the HID connection factory and the
-// TEST-ONLY password generator registered, and waits that run the event loop
-// without spinning.
+// TEST-ONLY password generator registered, and scaled-down timings.
 
 #include "core/global_registry.h"
 #include "device/link/connection_mechanism_factory.h"
 #include "device/link/hid_connection_mechanism_factory.h"
 #include "update/legacy_update_timings.h"
+#include "update/update_test_support.h"
 #include "support/hidapi_sim/hid_simulator.h"
 #include "support/legacy_device/fake_relocator.h"
 #include "support/legacy_device/simulated_legacy_device.h"
 #include "support/legacy_device/test_legacy_password_generator.h"
 #include "support/log_capture.h"
 
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
-#include <QEventLoop>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <memory>
-#include <stdexcept>
 #include <vector>
 
 namespace quu::test {
@@ -39,12 +35,8 @@ inline constexpr qysw::corble::ProductTypeId kBootloaderType{
 // answers are never late.
 inline fwup::LegacyUpdateTimings fastLegacyTimings()
 {
-    constexpr fwup::ExchangeSettings kFastExchange{3, 100, 100};
     fwup::LegacyUpdateTimings timings;
-    timings.update.pumpIntervalMs = 1;
-    timings.update.filePutExchange = kFastExchange;
-    timings.update.resetExchange = {0, 60, 60};
-    timings.update.login = fwup::LoginTimings{1, 100, 10};
+    timings.update = fastUpdateTimings();
     timings.productType = kFastExchange;
     timings.offsetQuestion = kFastExchange;
     timings.filePutRetryTimeoutMs = 100;
@@ -56,35 +48,10 @@ inline fwup::LegacyUpdateTimings fastLegacyTimings()
 // The first wait of each chunk in the fast tests.
 inline constexpr std::int64_t kFastFilePutTimeoutMs = 100;
 
-// Runs the event loop in 1 ms slices until `condition` holds or timeoutMs passed.
-template <class Condition>
-bool runEventsUntil(Condition condition, int timeoutMs = 5000)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition() && !deadline.hasExpired()) {
-        QEventLoop loop;
-        QTimer::singleShot(1, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return condition();
-}
-
 // Runs the event loop for a while whatever happens, to show that nothing more comes.
 inline void runEventsFor(int durationMs)
 {
     runEventsUntil([] { return false; }, durationMs);
-}
-
-// Expects `call` to throw std::invalid_argument with exactly `text`.
-template <class Call>
-void expectInvalidArgument(Call call, const char *text)
-{
-    try {
-        call();
-        ADD_FAILURE() << "no std::invalid_argument, expected \"" << text << '"';
-    } catch (const std::invalid_argument &error) {
-        EXPECT_STREQ(error.what(), text);
-    }
 }
 
 // One simulated legacy device, reachable through makeDeviceConnectionChain,

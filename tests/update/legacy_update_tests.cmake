@@ -8,4 +8,4 @@ quu_add_test(test_update_legacy
     user_settings_record_storer_test.cpp
     wqu_bootloader_file_putter_test.cpp
     legacy_relocation_test.cpp
-  LIBS quu_update quu_test_legacy_device)
+  LIBS quu_update quu_test_legacy_device quu_test_brund_accessory)

@@ -205,11 +205,12 @@ TEST_P(CoordinatorExchangeFailureTest, AFailedExchangeEndsTheStoreWithFail)
     EXPECT_EQ(modesOf(MessageId::STORE_USER_SETTINGS_RECORD).size(), c.requests);
 }
 
-INSTANTIATE_TEST_SUITE_P(Failures, CoordinatorExchangeFailureTest,
-                         ::testing::Values(ExchangeFailureCase{"QuestionUnanswered", Answer::MISSING, Answer::NORMAL, 3},
-                                           ExchangeFailureCase{"QuestionRefused", Answer::ERROR, Answer::NORMAL, 1},
-                                           ExchangeFailureCase{"StoreRequestUnanswered", Answer::NORMAL, Answer::MISSING, 4},
-                                           ExchangeFailureCase{"StoreRequestRefused", Answer::NORMAL, Answer::ERROR, 2}),
+INSTANTIATE_TEST_SUITE_P(
+    Failures, CoordinatorExchangeFailureTest,
+    ::testing::Values(ExchangeFailureCase{"QuestionUnanswered", Answer::MISSING, Answer::NORMAL, 3},
+                      ExchangeFailureCase{"QuestionRefused", Answer::ERROR, Answer::NORMAL, 1},
+                      ExchangeFailureCase{"StoreRequestUnanswered", Answer::NORMAL, Answer::MISSING, 4},
+                      ExchangeFailureCase{"StoreRequestRefused", Answer::NORMAL, Answer::ERROR, 2}),
                          [](const ::testing::TestParamInfo<ExchangeFailureCase> &info) {
                              return std::string(info.param.name);
                          });

@@ -221,7 +221,9 @@ INSTANTIATE_TEST_SUITE_P(
     Failures, StorerFailureTest,
     ::testing::Values(
         FailureCase{"ProductTypeUnanswered",
-                    [](SimulatedLegacyDevice &d, FakeRelocator &) { d.script(MessageId::PRODUCT_TYPE, Answer::MISSING); },
+                    [](SimulatedLegacyDevice &d, FakeRelocator &) {
+                        d.script(MessageId::PRODUCT_TYPE, Answer::MISSING);
+                    },
                     nullptr},
         FailureCase{"StrangeProductType",
                     [](SimulatedLegacyDevice &d, FakeRelocator &) { d.overrideProductType(ProductType{7}); },
@@ -264,7 +266,8 @@ TEST_F(StorerTest, WithoutAPasswordTheLoginFailsWithAWarningNamingTheProductType
     start();
     runUntilEnded();
     EXPECT_EQ(outcome.failCalls, 1);
-    EXPECT_EQ(capture.warnings(), QStringList{QStringLiteral("No device login password for product type TAVO_METAL_DETECTOR")});
+    EXPECT_EQ(capture.warnings(),
+              QStringList{QStringLiteral("No device login password for product type TAVO_METAL_DETECTOR")});
     EXPECT_EQ(device->requestCount(MessageId::USER_LOGIN_STATUS), 0);
 }
 

@@ -6,7 +6,6 @@
 #include "update/legacy_update_test_support.h"
 #include "update/wqu_bootloader_file_putter.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -37,15 +36,6 @@ struct Outcome
     int ends() const { return successCalls + failureCalls; }
 };
 
-// Bytes 0, 1, 2, ... of the given length.
-QByteArray countingBytes(int length, int seed = 0)
-{
-    QByteArray bytes;
-    for (int i = 0; i < length; ++i)
-        bytes.append(static_cast<char>((i * 7 + seed) & 0xFF));
-    return bytes;
-}
-
 class BootloaderPutterTest : public LegacyDeviceTest
 {
 protected:
@@ -59,11 +49,7 @@ protected:
 
     QString writeFile(const QString &name, const QByteArray &content)
     {
-        const QString path = files_.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(content);
-        return path;
+        return writeImage(files_.filePath(name), content);
     }
 
     void start(WquBootloaderFilePutter::FileList files, bool restartIntoApplication = true,
@@ -103,7 +89,7 @@ protected:
 
 TEST_F(BootloaderPutterTest, FromTheApplicationTheDeviceGoesThroughItsBootloaderAndComesBackUpdated)
 {
-    const QByteArray firmware = countingBytes(2500);
+    const QByteArray firmware = imageBytes(2500);
     start({{kFirmware, writeFile(QStringLiteral("fw.bin"), firmware)}});
     EXPECT_TRUE(putter.isRunning());
     runUntilEnded();
@@ -132,8 +118,8 @@ TEST_F(BootloaderPutterTest, FromTheApplicationTheDeviceGoesThroughItsBootloader
 TEST_F(BootloaderPutterTest, InTheBootloaderEveryFileIsAskedForItsOffsetFirst)
 {
     device->setMode(Mode::BOOTLOADER);
-    const QByteArray first = countingBytes(100, 1);
-    const QByteArray second = countingBytes(1500, 2);
+    const QByteArray first = imageBytes(100, 1);
+    const QByteArray second = imageBytes(1500, 2);
     start({{kFirmware, writeFile(QStringLiteral("a.bin"), first)},
            {kFirmware, writeFile(QStringLiteral("b.bin"), second)}});
     runUntilEnded();
@@ -157,7 +143,7 @@ TEST_F(BootloaderPutterTest, AFileAtAnotherOffsetRestartsTheBootloaderBeforeTheP
 {
     device->setMode(Mode::BOOTLOADER);
     device->setFileOffset(kFirmware, 512);
-    const QByteArray firmware = countingBytes(1100);
+    const QByteArray firmware = imageBytes(1100);
     start({{kFirmware, writeFile(QStringLiteral("a.bin"), firmware)},
            {kFirmware, writeFile(QStringLiteral("b.bin"), firmware)}});
     runUntilEnded();
@@ -182,7 +168,7 @@ TEST_F(BootloaderPutterTest, AFileAtAnotherOffsetRestartsTheBootloaderBeforeTheP
 
 TEST_F(BootloaderPutterTest, WithoutARestartTheRunEndsInTheBootloaderAtItsLocation)
 {
-    start({{kFirmware, writeFile(QStringLiteral("fw.bin"), countingBytes(300))}}, false);
+    start({{kFirmware, writeFile(QStringLiteral("fw.bin"), imageBytes(300))}}, false);
     runUntilEnded();
     EXPECT_EQ(outcome.successCalls, 1);
     EXPECT_EQ(outcome.location, kSecondLocation);
@@ -210,8 +196,8 @@ TEST_F(BootloaderPutterTest, TheProgressCoversAllFilesOfTheRun)
     // Sizes 1 : 3 as 100 and 300 bytes, in whole chunks so that the first
     // file reports 50 %: the overall 12, 25, 62 and 100 of that example, and
     // the steps between (computed outside the program).
-    start({{kFirmware, writeFile(QStringLiteral("a.bin"), countingBytes(2048))},
-           {kFirmware, writeFile(QStringLiteral("b.bin"), countingBytes(6144))}});
+    start({{kFirmware, writeFile(QStringLiteral("a.bin"), imageBytes(2048))},
+           {kFirmware, writeFile(QStringLiteral("b.bin"), imageBytes(6144))}});
     runUntilEnded();
     EXPECT_EQ(outcome.successCalls, 1);
     EXPECT_EQ(outcome.progress, (std::vector<int>{12, 25, 25, 36, 49, 62, 74, 87, 100, 100}));
@@ -226,7 +212,7 @@ TEST_F(BootloaderPutterTest, AFileThatAppearsAfterTheStartStillReportsProgress)
     device->setMode(Mode::BOOTLOADER);
     const QString path = files_.filePath(QStringLiteral("late.bin"));
     start({{kFirmware, path}});
-    writeFile(QStringLiteral("late.bin"), countingBytes(2048));
+    writeFile(QStringLiteral("late.bin"), imageBytes(2048));
     runUntilEnded();
     EXPECT_EQ(outcome.successCalls, 1);
     EXPECT_EQ(outcome.failureCalls, 0);
@@ -242,7 +228,7 @@ TEST_F(BootloaderPutterTest, TheApplicationIsLookedForOnlyAfterTheHold)
     device->setMode(Mode::BOOTLOADER);
     slowPutter.start(
         std::shared_ptr<fwup::IComponentRelocator>(relocator),
-        {{kFirmware, writeFile(QStringLiteral("fw.bin"), countingBytes(10))}}, device->serialNumberText(),
+        {{kFirmware, writeFile(QStringLiteral("fw.bin"), imageBytes(10))}}, device->serialNumberText(),
         device->location(),
         [this](const QString &) { ++outcome.successCalls; }, [](fwup::ProgressPercent) {},
         [this] { ++outcome.failureCalls; }, true);
@@ -276,7 +262,7 @@ TEST_F(BootloaderPutterTest, TheProductTypeOfTheFoundDeviceCountsOnlyAfterTheRes
 {
     relocator->overrideProductType(qysw::corble::ProductTypeId::FOURTH_MD);
     LogCapture capture;
-    start({{kFirmware, writeFile(QStringLiteral("fw.bin"), countingBytes(100))}});
+    start({{kFirmware, writeFile(QStringLiteral("fw.bin"), imageBytes(100))}});
     runUntilEnded();
     EXPECT_EQ(outcome.failureCalls, 1);
     EXPECT_EQ(outcome.successCalls, 0);
@@ -306,7 +292,7 @@ TEST_P(BootloaderPutterFailureTest, EndsWithExactlyOneFailure)
     device->setMode(c.mode);
     c.arrange(*device, *relocator);
     LogCapture capture;
-    start({{kFirmware, writeFile(QStringLiteral("fw.bin"), countingBytes(1500))}});
+    start({{kFirmware, writeFile(QStringLiteral("fw.bin"), imageBytes(1500))}});
     runUntilEnded();
     EXPECT_EQ(outcome.failureCalls, 1);
     EXPECT_EQ(outcome.successCalls, 0);
@@ -321,7 +307,9 @@ INSTANTIATE_TEST_SUITE_P(
     Failures, BootloaderPutterFailureTest,
     ::testing::Values(
         FailureCase{"ProductTypeUnanswered", Mode::APPLICATION,
-                    [](SimulatedLegacyDevice &d, FakeRelocator &) { d.script(MessageId::PRODUCT_TYPE, Answer::MISSING); },
+                    [](SimulatedLegacyDevice &d, FakeRelocator &) {
+                        d.script(MessageId::PRODUCT_TYPE, Answer::MISSING);
+                    },
                     nullptr, 0},
         FailureCase{"StrangeProductType", Mode::APPLICATION,
                     [](SimulatedLegacyDevice &d, FakeRelocator &) { d.overrideProductType(ProductType{300}); },
@@ -344,7 +332,9 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     nullptr, 0},
         FailureCase{"ResetToApplicationRefused", Mode::BOOTLOADER,
-                    [](SimulatedLegacyDevice &d, FakeRelocator &) { d.script(MessageId::SOFTWARE_RESET, Answer::ERROR); },
+                    [](SimulatedLegacyDevice &d, FakeRelocator &) {
+                        d.script(MessageId::SOFTWARE_RESET, Answer::ERROR);
+                    },
                     nullptr, 1},
         FailureCase{"BootloaderNotFoundAgain", Mode::APPLICATION,
                     [](SimulatedLegacyDevice &, FakeRelocator &r) { r.failNext(); }, nullptr, 0},
@@ -357,7 +347,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(BootloaderPutterTest, AMissingFileFailsTheRunAndPutsNothingMore)
 {
     device->setMode(Mode::BOOTLOADER);
-    const QString present = writeFile(QStringLiteral("a.bin"), countingBytes(100));
+    const QString present = writeFile(QStringLiteral("a.bin"), imageBytes(100));
     start({{kFirmware, files_.filePath(QStringLiteral("missing.bin"))}, {kFirmware, present}});
     runUntilEnded();
     EXPECT_EQ(outcome.failureCalls, 1);
@@ -397,7 +387,7 @@ TEST_F(BootloaderPutterTest, AStartWhileRunningFailsOnlyTheNewRequest)
 TEST_F(BootloaderPutterTest, TheSuccessHandlerMayStartTheNextRun)
 {
     device->setMode(Mode::BOOTLOADER);
-    const QByteArray firmware = countingBytes(1500);
+    const QByteArray firmware = imageBytes(1500);
     const QString path = writeFile(QStringLiteral("fw.bin"), firmware);
     int firstSuccesses = 0;
     putter.start(

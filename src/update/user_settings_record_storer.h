@@ -20,8 +20,8 @@
 
 namespace fwup {
 
-// Before a legacy detector is given firmware with an older user-settings
-// record format, has it store its record for the target version: finds out
+// Before a legacy detector is given firmware whose user-settings record has a
+// lower format number, has it store its record for the target version: finds out
 // from the product type whether the device runs its application or its
 // bootloader, restarts it into its application when needed and finds it
 // again, logs in, and lets a StoreUserSettingsRecordCoordinator drive the

@@ -64,7 +64,7 @@ TEST_F(LegacyRelocationTest, TheStorerFindsTheRestartedDeviceInItsApplication)
                      stored = value;
                  },
                  [&] { ++ends; });
-    ASSERT_TRUE(runEventsUntil([&] { return ends > 0; }, 10000));
+    ASSERT_TRUE(processEventsUntil([&] { return ends > 0; }, 10000));
     runEventsFor(50);
     EXPECT_EQ(ends, 1);
     EXPECT_EQ(stored, true);
@@ -89,7 +89,7 @@ TEST_F(LegacyRelocationTest, ThePutterFindsTheDeviceInItsBootloaderAndThenInItsA
     putter.start(relocator, {{SimulatedLegacyDevice::kFirmwareFileId, file.fileName()}}, device->serialNumberText(),
                  device->location(), [&](const QString &newLocation) { location = newLocation; },
                  [](fwup::ProgressPercent) {}, [&] { ++failures; }, true);
-    ASSERT_TRUE(runEventsUntil([&] { return failures > 0 || !location.isEmpty(); }, 10000));
+    ASSERT_TRUE(processEventsUntil([&] { return failures > 0 || !location.isEmpty(); }, 10000));
     EXPECT_EQ(failures, 0);
     EXPECT_EQ(location, QStringLiteral("HID::0x2b5d::0x10a7::/dev/hidraw-legacy1"));
     EXPECT_EQ(device->completedPuts(SimulatedLegacyDevice::kFirmwareFileId), std::vector<QByteArray>{firmware});

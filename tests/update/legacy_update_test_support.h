@@ -51,7 +51,7 @@ inline constexpr std::int64_t kFastFilePutTimeoutMs = 100;
 // Runs the event loop for a while whatever happens, to show that nothing more comes.
 inline void runEventsFor(int durationMs)
 {
-    runEventsUntil([] { return false; }, durationMs);
+    processEventsUntil([] { return false; }, durationMs);
 }
 
 // One simulated legacy device, reachable through makeDeviceConnectionChain,

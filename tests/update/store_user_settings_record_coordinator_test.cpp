@@ -72,7 +72,7 @@ protected:
     template <class Condition>
     bool pumpUntil(Condition condition, int timeoutMs = 3000)
     {
-        return runEventsUntil(
+        return processEventsUntil(
             [&] {
                 connection->pump();
                 return condition();

@@ -55,7 +55,7 @@ protected:
     // Runs until the run ended, then a little longer to show that nothing more comes.
     void runUntilEnded()
     {
-        runEventsUntil([this] { return outcome.ends() > 0; });
+        processEventsUntil([this] { return outcome.ends() > 0; });
         runEventsFor(50);
     }
 
@@ -315,7 +315,7 @@ TEST_F(StorerTest, TheHandlerMayStartTheNextRun)
                 [&second] { ++second.failCalls; });
         },
         [this] { ++outcome.failCalls; });
-    runEventsUntil([&] { return second.ends() > 0; });
+    processEventsUntil([&] { return second.ends() > 0; });
     runEventsFor(30);
     EXPECT_EQ(outcome.doneCalls, 1);
     EXPECT_EQ(outcome.failCalls, 0);
@@ -348,7 +348,7 @@ TEST_F(StorerTest, DestructionWhileRelocatingCallsNoHandlerAndCancelsTheRelocati
             kTable, kFrom, kTo, device->serialNumberText(), device->location(),
             std::shared_ptr<fwup::IComponentRelocator>(relocator), [this](bool) { ++outcome.doneCalls; },
             [this] { ++outcome.failCalls; });
-        ASSERT_TRUE(runEventsUntil([&] { return relocator->isRelocating(); }));
+        ASSERT_TRUE(processEventsUntil([&] { return relocator->isRelocating(); }));
     }
     EXPECT_EQ(relocator->cancelCount(), 1);
     EXPECT_FALSE(relocator->isRelocating());

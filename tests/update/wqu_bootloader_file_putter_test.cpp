@@ -69,7 +69,7 @@ protected:
     // Runs until the run ended, then a little longer to show that nothing more comes.
     void runUntilEnded()
     {
-        runEventsUntil([this] { return outcome.ends() > 0; });
+        processEventsUntil([this] { return outcome.ends() > 0; });
         runEventsFor(50);
     }
 
@@ -439,7 +439,7 @@ TEST_F(BootloaderPutterTest, DestructionWhileRelocatingCallsNoHandlerAndCancelsT
             std::shared_ptr<fwup::IComponentRelocator>(relocator), {}, device->serialNumberText(), device->location(),
             [this](const QString &) { ++outcome.successCalls; }, [](fwup::ProgressPercent) {},
             [this] { ++outcome.failureCalls; }, true);
-        ASSERT_TRUE(runEventsUntil([&] { return relocator->isRelocating(); }));
+        ASSERT_TRUE(processEventsUntil([&] { return relocator->isRelocating(); }));
     }
     EXPECT_EQ(relocator->cancelCount(), 1);
     runEventsFor(400);

@@ -29,6 +29,8 @@ struct LegacyUpdateTimings
     // start before it is looked for.
     int applicationStartHoldMs = 5000;
     SettingsRecordCoordinatorTimings settingsRecord;
+    // The legacy updater's relocator: at most 30 failed passes, this far apart.
+    int relocationRetryIntervalMs = 1000;
 };
 
 } // namespace fwup

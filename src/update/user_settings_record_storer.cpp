@@ -149,10 +149,11 @@ void UserSettingsRecordStorer::relocate(const Run &run)
         run.location, run.systemId,
         [this](qysw::corble::ProductTypeId type, const QString &newLocation) {
             // Still the bootloader: the application did not start, so there is
-            // no record to store.
-            if (type == link_.bootloaderProductType())
+            // no record to store. The device is there now all the same.
+            if (type == link_.bootloaderProductType()) {
+                link_.setLocation(newLocation);
                 events_.post(NOT_STORED);
-            else
+            } else
                 events_.post(link_.connectTo(newLocation) ? LOG_IN : FAILED);
         },
         [this] { events_.post(FAILED); });

@@ -42,6 +42,7 @@ inline fwup::LegacyUpdateTimings fastLegacyTimings()
     timings.filePutRetryTimeoutMs = 100;
     timings.applicationStartHoldMs = 30;
     timings.settingsRecord = {kFastExchange, 5};
+    timings.relocationRetryIntervalMs = 20;
     return timings;
 }
 

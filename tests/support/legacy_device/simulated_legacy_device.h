@@ -112,6 +112,10 @@ public:
     // Versions for which the device reported its record stored.
     const std::vector<std::array<std::uint8_t, 3>> &storedRecords() const { return storedRecords_; }
 
+    // The device's own answer to a file-put request, for a test that wraps
+    // the file-put handler to answer some requests its own way.
+    DeviceReply filePutReply(const DeviceRequest &request);
+
 protected:
     // Forgets the login, the session and any half-put file.
     void onRestart() override;
@@ -125,7 +129,6 @@ private:
     void answerGets(MessageId id, std::function<DeviceReply()> answer);
     DeviceReply sessionReply();
     DeviceReply loginReply(const DeviceRequest &request);
-    DeviceReply filePutReply(const DeviceRequest &request);
     DeviceReply settingsRecordReply(const DeviceRequest &request);
     // Answers the reset, vanishes, and comes back in `target` mode.
     void restartInto(Mode target);

@@ -14,6 +14,7 @@ TestLegacyIdentifier::TestLegacyIdentifier(fwup::DetectorType detectorType,
 
 std::unique_ptr<fwup::ISystemIdentity> TestLegacyIdentifier::identify(const QString &location)
 {
+    asked.push_back(location);
     const std::shared_ptr<fwup::CorbleConnection> connection = fwup::makeDeviceConnectionChain(location);
     if (!connection)
         return nullptr;
@@ -33,7 +34,8 @@ std::unique_ptr<fwup::ISystemIdentity> TestLegacyIdentifier::identify(const QStr
     auto versions = std::make_shared<fwup::ComponentVersions>();
     if (result->softwareVersion)
         versions->insert(fwup::ComponentKey::kLegacyFirst, *result->softwareVersion);
-    return std::make_unique<fwup::LegacySystemIdentity>(modules, detectorType_, false, *result->serialNumber, 0,
+    const Kind kind = kindOf_ ? kindOf_(result->softwareVersion.value_or(fwup::Version())) : Kind{detectorType_, false};
+    return std::make_unique<fwup::LegacySystemIdentity>(modules, kind.type, kind.speculative, *result->serialNumber, 0,
                                                         std::move(versions));
 }
 

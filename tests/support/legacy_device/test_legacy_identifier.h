@@ -6,7 +6,9 @@
 #include "device/identify/generic_corble_device_identifier.h"
 
 #include <QString>
+#include <QStringList>
 
+#include <functional>
 #include <memory>
 
 namespace quu::test {
@@ -25,9 +27,24 @@ public:
 
     std::unique_ptr<fwup::ISystemIdentity> identify(const QString &location) override;
 
+    // What a found system is taken for.
+    struct Kind
+    {
+        fwup::DetectorType type;
+        bool speculative;
+    };
+    // Decides the kind by the software version the device reports (0.0.0
+    // when it reports none), e.g. a guessed type before an update and the
+    // real one after it. Unset: the constructor's type, not speculative.
+    void setKindByVersion(std::function<Kind(const fwup::Version &)> kindOf) { kindOf_ = std::move(kindOf); }
+
+    // Every location asked about, in order.
+    QStringList asked;
+
 private:
     fwup::DetectorType detectorType_;
     fwup::CorbleDeviceIdentifierTimings timings_;
+    std::function<Kind(const fwup::Version &)> kindOf_;
 };
 
 } // namespace quu::test

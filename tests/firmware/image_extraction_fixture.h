@@ -4,6 +4,8 @@
 // models installed, and a private temporary folder for the image files, so
 // that a test can see every image file an extraction leaves behind.
 
+#include "firmware/package_auth_test_secrets.h"
+#include "support/files.h"
 #include "support/qyb/test_blocks.h"
 
 #include <QDir>
@@ -50,7 +52,7 @@ protected:
     QString writePackage(const QByteArray &bytes, const QString &name = QStringLiteral("package.qyb"))
     {
         const QString path = folder_.filePath(name);
-        EXPECT_TRUE(qyb::writeFile(path, bytes));
+        writeWholeFile(path, bytes);
         return path;
     }
 

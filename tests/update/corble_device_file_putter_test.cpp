@@ -31,6 +31,16 @@ fwup::DeviceFilePutTimings fastTimings()
     return timings;
 }
 
+// A first question late enough that a busy machine never asks before the
+// device's answer is in, for the courses that need no question.
+fwup::DeviceFilePutTimings patientTimings(std::int64_t firstQuestionMs = 1000)
+{
+    fwup::DeviceFilePutTimings timings;
+    for (std::size_t i = 0; i < timings.retryDelaysMs.size(); ++i)
+        timings.retryDelaysMs[i] = firstQuestionMs + static_cast<std::int64_t>(i) * 50;
+    return timings;
+}
+
 // Bytes of a source that fails every read from `failFrom` on, as a disk that
 // breaks in the middle of a file.
 class FailingSource : public QBuffer
@@ -73,7 +83,7 @@ protected:
 
     // A putter of the firmware file whose progress reports land in `progress`.
     std::unique_ptr<CorbleDeviceFilePutter> makePutter(std::uint16_t chunkSize,
-                                                       const fwup::DeviceFilePutTimings &timings = fastTimings())
+                                                       const fwup::DeviceFilePutTimings &timings = patientTimings())
     {
         auto putter = std::make_unique<CorbleDeviceFilePutter>(kFirmware, chunkSize, timings);
         QObject::connect(putter.get(), &CorbleDeviceFilePutter::filePutProgress,
@@ -196,8 +206,7 @@ TEST_F(DeviceFilePutterTest, AnErrReplyKeepsThePutWaitingAndAParameterErrorAsksF
         {"unhandled", 9, "File put LPD unhandled, is this device a bootloader?", false},
         {"other", 8, "Received ERR command : ", false},
     };
-    fwup::DeviceFilePutTimings timings;
-    timings.retryDelaysMs = {200, 250, 300, 350, 400, 450, 500};
+    const fwup::DeviceFilePutTimings timings = patientTimings(400);
     const QByteArray bytes = imageBytes(40);
     for (const Case &c : cases) {
         device->clearRequests();
@@ -211,7 +220,7 @@ TEST_F(DeviceFilePutterTest, AnErrReplyKeepsThePutWaitingAndAParameterErrorAsksF
 
         ASSERT_GE(device->requests().size(), 2u) << c.name;
         EXPECT_EQ(device->requests()[1].mode, MessageMode::GET) << c.name << ": the offset is asked";
-        EXPECT_EQ(clock.elapsed() < 200, c.asksAtOnce) << c.name << ": " << clock.elapsed() << " ms";
+        EXPECT_EQ(clock.elapsed() < 400, c.asksAtOnce) << c.name << ": " << clock.elapsed() << " ms";
         EXPECT_TRUE(caseLog.contains(c.message)) << c.name;
         EXPECT_EQ(device->completedPuts(kFirmware).back(), bytes) << c.name;
     }
@@ -228,7 +237,7 @@ TEST_F(DeviceFilePutterTest, AnInfForAnotherFileIsLoggedAsUnexpectedAndChangesNo
         }
         return device->filePutReply(request);
     });
-    auto putter = makePutter(16);
+    auto putter = makePutter(16, patientTimings(200));
 
     EXPECT_TRUE(putter->putFile(*connection, writeFile(bytes)));
 

@@ -416,6 +416,26 @@ TEST_F(LegacyUpdaterTest, ThePutStartsWhereTheStorerFoundTheDeviceAfterItsRestar
     EXPECT_EQ(log.statuses, std::vector<UpdaterStatus>{UpdaterStatus::SUCCESS}) << messages.joined().toStdString();
 }
 
+TEST_F(LegacyUpdaterTest, ThePutStartsAtTheNewPathAlsoWhenTheDeviceStayedInItsBootloader)
+{
+    registerIdentifier();
+    // The restart into the application brings the bootloader back, under the
+    // new path: nothing can be stored, and the put goes there.
+    device->setMode(SimulatedLegacyDevice::Mode::BOOTLOADER);
+    device->setStaysInBootloader(true);
+    auto updater = makeUpdater({{VersionRange{Version(1, 0, 0), Version(1, 9, 255)}, 3}});
+    UpdaterLog log(*updater);
+    const auto job = identity();
+
+    ASSERT_TRUE(updater->startUpdate(*job, device->location(), update()));
+    waitForFinished(log);
+
+    EXPECT_TRUE(device->storedRecords().empty());
+    EXPECT_EQ(device->completedPuts(SimulatedLegacyDevice::kFirmwareFileId).size(), 1u);
+    // The device never starts its application again.
+    EXPECT_EQ(log.statuses, std::vector<UpdaterStatus>{UpdaterStatus::FAILED});
+}
+
 // The real state machine over the legacy updater: the catalog lists one
 // firmware for whatever system it is asked about, the test extractor makes
 // a legacy update of it, and a timer ticks the machine as the window does.

@@ -153,6 +153,10 @@ struct FeatureUnlocksCommand : CommandBase<0x4B>
 
 // Puts bytes into a file on the device or asks for its offset (id 0x4E).
 // GET: fileId; SET and INF: fileId, offset, data.
+// Devices answer in two forms: an INF with the data's length prefix (an empty
+// vector), or one that ends right after the offset. Both read as an INF with
+// empty data; a body that ends inside the offset or inside announced data is
+// still short.
 template <class Vector = LpdVector<unsigned short>>
 struct FilePutLpdCommand : CommandBase<0x4E>
 {
@@ -166,10 +170,14 @@ struct FilePutLpdCommand : CommandBase<0x4E>
     {
         if (mode == Mode::GET) {
             v(self.fileId);
-        } else if (mode == Mode::SET || mode == Mode::INF) {
+        } else if (mode == Mode::SET) {
             v(self.fileId);
             v(self.offset);
             v(self.data);
+        } else if (mode == Mode::INF) {
+            v(self.fileId);
+            v(self.offset);
+            v.absentAtEnd(self.data);
         }
     }
 };

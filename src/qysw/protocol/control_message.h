@@ -126,6 +126,13 @@ public:
         out_.insertBytes(p, count);
     }
 
+    // Written like any other vector.
+    template <class Prefix>
+    void absentAtEnd(const LpdVector<Prefix> &vector)
+    {
+        (*this)(vector);
+    }
+
 private:
     EndianInserter &out_;
 };
@@ -186,6 +193,19 @@ public:
             return;
         vector.assign(count, 0);
         in_.extractBytes(vector.data(), count);
+    }
+
+    // A vector that a device may leave out at the very end of a body: a body
+    // that ends right before it reads as an empty vector; otherwise it is read
+    // like any other vector.
+    template <class Prefix>
+    void absentAtEnd(LpdVector<Prefix> &vector)
+    {
+        if (!in_.error() && in_.remaining() == 0) {
+            vector.clear();
+            return;
+        }
+        (*this)(vector);
     }
 
 private:

@@ -24,7 +24,8 @@ public:
     // for an endpoint that starts closed). clearOnFailure: drop transmit bytes
     // while the device is missing or after a failed write. reopenInterval: calls
     // to skip between two reopen attempts, 0 for never. A vendor and product id
-    // both 0 never reopen either: hidapi would treat them as "any device".
+    // both 0 never reopen either: no device carries them, so hid_open could
+    // only fail, and the endpoint does not ask.
     UsbHidEndpoint(hid_device *device, bool clearOnFailure, std::uint32_t reopenInterval, std::uint16_t vendorId,
                    std::uint16_t productId);
     ~UsbHidEndpoint() override;

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <hidapi.h>
+
 #include <cstring>
 #include <set>
 
@@ -57,6 +59,26 @@ TEST_F(HidTest, LocatorListsMatchingDevicesInEnumerationOrder)
     EXPECT_EQ(back.vendorId, kVendor);
     EXPECT_EQ(back.productId, kProduct);
     EXPECT_EQ(back.path, "/dev/hidraw4");
+}
+
+// hid_open finds a device only by its exact ids, as hidapi does: 0 is no
+// wildcard there.
+TEST_F(HidTest, OpenByIdsNeedsBothExactIds)
+{
+    hid().plugIn({"/dev/hidraw4", kVendor, kProduct});
+    const struct
+    {
+        std::uint16_t vendor;
+        std::uint16_t product;
+        bool found;
+    } cases[] = {{0, 0, false}, {kVendor, 0, false}, {0, kProduct, false}, {kVendor, 0x1033, false},
+                 {kVendor, kProduct, true}};
+    for (const auto &c : cases) {
+        hid_device *device = hid_open(c.vendor, c.product, nullptr);
+        EXPECT_EQ(device != nullptr, c.found) << std::hex << c.vendor << ":" << c.product;
+        if (device)
+            hid_close(device);
+    }
 }
 
 TEST_F(HidTest, LocatorWithNothingPluggedReturnsEmpty)

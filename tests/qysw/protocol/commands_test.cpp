@@ -331,6 +331,40 @@ TEST(CommandReadTest, ShortVectorPrefixLeavesTheVectorEmpty)
     EXPECT_TRUE(c.data.empty());
 }
 
+// A file-put INF comes with the data's length prefix or ends right after the
+// offset; both read as empty data. Anything cut shorter stays short.
+TEST(CommandReadTest, FilePutInfInBothFormsAndCutShort)
+{
+    struct Case
+    {
+        const char *message;
+        bool isShort;
+        std::uint32_t offset;
+        std::size_t dataBytes;
+    };
+    const Case cases[] = {
+        {"82 00 4E 2B 49 00 00 01 00", false, 0x100, 0},
+        {"82 00 4E 2B 49 00 00 01 00 00 00", false, 0x100, 0},
+        {"82 00 4E 2B 49 00 00 01 00 00 02 AA BB", false, 0x100, 2},
+        {"82 00 4E 2B 49 00 00 01", true, 0, 0},
+        {"82 00 4E 2B 49", true, 0, 0},
+        {"82 00 4E 2B 49 00 00 01 00 00 02 AA", true, 0x100, 2},
+    };
+    for (const Case &c : cases) {
+        bool error = false;
+        const auto command = read<FilePutLpdCommand<>>(hex(c.message), error);
+        EXPECT_EQ(error, c.isShort) << c.message;
+        EXPECT_EQ(command.fileId, 0x2B49) << c.message;
+        EXPECT_EQ(command.offset, c.offset) << c.message;
+        EXPECT_EQ(command.data.size(), c.dataBytes) << c.message;
+    }
+    // A SET still needs its prefix.
+    bool error = false;
+    const auto set = read<FilePutLpdCommand<>>(hex("42 00 4E 2B 49 00 00 01 00"), error);
+    EXPECT_TRUE(error);
+    EXPECT_EQ(set.offset, 0x100u);
+}
+
 TEST(CommandReadTest, FilePutGetLeavesOffsetAndDataAtDefaults)
 {
     bool error = true;

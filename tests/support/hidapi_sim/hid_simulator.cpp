@@ -387,10 +387,14 @@ void HID_API_EXPORT HID_API_CALL hid_free_enumeration(struct hid_device_info *de
 HID_API_EXPORT hid_device *HID_API_CALL hid_open(unsigned short vendor_id, unsigned short product_id,
                                                  const wchar_t *serial_number)
 {
-    // Like hidapi: the first enumerated device that matches (0 matches any id).
+    // Like hidapi: the first enumerated device whose ids are exactly the ones
+    // asked for (0 and 0 find nothing; unlike hid_enumerate, 0 is no wildcard).
     HidSimulatorAccess::count(HidSimulatorAccess::Counter::Open);
     for (const auto &device : HidSimulatorAccess::matching(vendor_id, product_id)) {
-        if (serial_number && device->description().serialNumber != serial_number)
+        const quu::test::HidDeviceDescription &d = device->description();
+        if (d.vendorId != vendor_id || d.productId != product_id)
+            continue;
+        if (serial_number && d.serialNumber != serial_number)
             continue;
         return HidSimulatorAccess::open(device);
     }

@@ -1,6 +1,9 @@
 #include "support/brund_accessory/simulated_brund_accessory.h"
 
 #include <QCryptographicHash>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace quu::test {
 
@@ -10,6 +13,9 @@ constexpr std::uint8_t kUnauthorised = 4;
 constexpr std::uint8_t kBadRequest = 3;
 constexpr std::uint8_t kOperatorRole = 1;
 constexpr std::size_t kSessionBytes = 16;
+constexpr std::uint8_t kParameterError = 2;
+// File-put SET body: file id, offset, data length, then the data.
+constexpr std::size_t kFilePutHeadBytes = 8;
 
 } // namespace
 
@@ -31,6 +37,7 @@ SimulatedBrundAccessory::SimulatedBrundAccessory(const std::string &path, std::u
 {
     registerIdentificationHandlers();
     registerLoginHandlers();
+    registerUpdateHandlers();
 }
 
 SimulatedBrundAccessory::~SimulatedBrundAccessory() = default;
@@ -150,6 +157,112 @@ DeviceReply SimulatedBrundAccessory::loginReply(const DeviceRequest &request)
     operatorLoggedIn_ = true;
     const std::uint8_t answeredId = wrongLoginSessionId_ ? static_cast<std::uint8_t>(sessionId + 1) : sessionId;
     return DeviceReply::inf(MessageId::USER_LOGIN).u8(answeredId).u8(user).u8(0);
+}
+
+} // namespace quu::test
+
+namespace quu::test {
+
+void SimulatedBrundAccessory::scriptFilePutOffsets(const std::vector<std::uint32_t> &offsets)
+{
+    scriptedOffsets_.insert(scriptedOffsets_.end(), offsets.begin(), offsets.end());
+}
+
+std::vector<std::uint8_t> SimulatedBrundAccessory::storedFile(std::uint16_t fileId) const
+{
+    const auto found = files_.find(fileId);
+    return found == files_.end() ? std::vector<std::uint8_t>() : found->second.bytes;
+}
+
+bool SimulatedBrundAccessory::fileClosed(std::uint16_t fileId) const
+{
+    const auto found = files_.find(fileId);
+    return found != files_.end() && found->second.closed;
+}
+
+void SimulatedBrundAccessory::registerUpdateHandlers()
+{
+    setHandler(MessageId::FILE_PUT, [this](const DeviceRequest &request) {
+        if (request.mode == MessageMode::GET && request.body.size() >= 2) {
+            const auto fileId = static_cast<std::uint16_t>(request.body[0] << 8 | request.body[1]);
+            return filePutInf(fileId, static_cast<std::uint32_t>(storedFile(fileId).size()));
+        }
+        return request.mode == MessageMode::SET ? filePutReply(request) : DeviceReply::silence();
+    });
+    setHandler(MessageId::SOFTWARE_RESET, [this](const DeviceRequest &request) {
+        if (request.mode != MessageMode::SET)
+            return DeviceReply::silence();
+        restart();
+        return restartScript_.answerReset ? DeviceReply::inf(MessageId::SOFTWARE_RESET) : DeviceReply::silence();
+    });
+}
+
+DeviceReply SimulatedBrundAccessory::filePutReply(const DeviceRequest &request)
+{
+    const std::vector<std::uint8_t> &body = request.body;
+    if (body.size() < kFilePutHeadBytes)
+        return DeviceReply::err(MessageId::FILE_PUT, kParameterError);
+    const auto fileId = static_cast<std::uint16_t>(body[0] << 8 | body[1]);
+    const std::uint32_t offset = static_cast<std::uint32_t>(body[2]) << 24 | static_cast<std::uint32_t>(body[3]) << 16
+                                 | static_cast<std::uint32_t>(body[4]) << 8 | body[5];
+    const std::size_t length = static_cast<std::size_t>(body[6] << 8 | body[7]);
+    if (body.size() != kFilePutHeadBytes + length)
+        return DeviceReply::err(MessageId::FILE_PUT, kParameterError);
+
+    StoredFile &file = files_[fileId];
+    if (offset == 0) {
+        file.bytes.clear();
+        file.closed = false;
+    }
+    if (offset <= file.bytes.size()) {
+        if (length == 0 && offset == file.bytes.size()) {
+            file.closed = true;
+        } else {
+            // Written in place: a resent chunk leaves the same bytes.
+            file.bytes.resize(std::max(file.bytes.size(), offset + length));
+            std::copy(body.begin() + kFilePutHeadBytes, body.end(),
+                      file.bytes.begin() + static_cast<std::ptrdiff_t>(offset));
+        }
+    }
+    std::uint32_t wanted = static_cast<std::uint32_t>(file.bytes.size());
+    if (!scriptedOffsets_.empty()) {
+        wanted = scriptedOffsets_.front();
+        scriptedOffsets_.erase(scriptedOffsets_.begin());
+    }
+    return filePutInf(fileId, wanted);
+}
+
+DeviceReply SimulatedBrundAccessory::filePutInf(std::uint16_t fileId, std::uint32_t offset) const
+{
+    DeviceReply reply = DeviceReply::inf(MessageId::FILE_PUT);
+    reply.u16(fileId).u32(offset);
+    if (filePutReplyForm_ == FilePutReplyForm::WITH_DATA_PREFIX)
+        reply.u16(0);
+    return reply;
+}
+
+void SimulatedBrundAccessory::restart()
+{
+    ++restarts_;
+    const RestartScript script = restartScript_;
+    // Vanishes a little later, so an answer already queued still reaches the host.
+    QTimer::singleShot(script.vanishAfterMs, &restartTimers_, [this, script] {
+        if (!isPlugged())
+            return;
+        unplug();
+        if (!script.comesBack)
+            return;
+        QTimer::singleShot(script.returnAfterMs, &restartTimers_, [this, script] {
+            if (script.serialNumber)
+                serial_ = *script.serialNumber;
+            if (script.softwareVersion)
+                version_ = *script.softwareVersion;
+            if (script.newPath.empty())
+                plugBack();
+            else
+                plugBack(script.newPath);
+        });
+    });
 }
 
 } // namespace quu::test

@@ -3,12 +3,15 @@
 #include "support/corble_device/simulated_corble_device.h"
 
 #include <QByteArray>
+#include <QObject>
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quu::test {
 
@@ -25,6 +28,12 @@ QByteArray testBrundPassword(int modelVariant);
 //   auto accessory = SimulatedBrundAccessory::plugIn("/dev/hidraw3");
 //   accessory->setModel(2);
 //   accessory->script(MessageId::SERIAL_NUMBER, Answer::ERROR, 1);
+//
+// It also takes firmware: file puts (message 0x4E) into any file id, 0x2B49
+// and 0x2B4A being the two core images, each chunk stored at the offset it
+// names and answered with the offset wanted next; and a restart request
+// (0x05), after which it vanishes from the test hidapi and comes back as its
+// restart script says.
 class SimulatedBrundAccessory : public SimulatedCorbleDevice
 {
 public:
@@ -75,6 +84,41 @@ public:
     // Component validity is refused (ERR UNAUTHORISED) until an operator logs in.
     void setValidityNeedsLogin(bool needsLogin) { validityNeedsLogin_ = needsLogin; }
 
+    // ---- file put ----
+    // The two forms of the file-put INF that devices send: with the data's
+    // length prefix (an empty vector), or ending right after the offset.
+    enum class FilePutReplyForm { WITH_DATA_PREFIX, OFFSET_ONLY };
+    void setFilePutReplyForm(FilePutReplyForm form) { filePutReplyForm_ = form; }
+    // The next replies to file-put SETs name these offsets, in order, in place
+    // of the one the accessory wants (the chunk is stored all the same).
+    void scriptFilePutOffsets(const std::vector<std::uint32_t> &offsets);
+    // What a file holds: chunks are stored at their offset (a resent chunk
+    // overwrites the same bytes; offset 0 starts the file anew); a chunk
+    // beyond the end is refused by asking for the end. Closed once the empty
+    // chunk at its end arrived.
+    std::vector<std::uint8_t> storedFile(std::uint16_t fileId) const;
+    bool fileClosed(std::uint16_t fileId) const;
+
+    // ---- restart ----
+    // What a restart request (SET 0x05) does. The accessory answers it (or
+    // not), vanishes vanishAfterMs later (open handles fail, enumeration no
+    // longer lists it) and, unless it never comes back, is plugged in again
+    // returnAfterMs after vanishing, at `newPath` (empty: the old path), with
+    // the serial number and software version given (unset: unchanged).
+    struct RestartScript
+    {
+        bool answerReset = true;
+        int vanishAfterMs = 20;
+        bool comesBack = true;
+        int returnAfterMs = 50;
+        std::string newPath;
+        std::optional<std::array<std::uint8_t, 16>> serialNumber;
+        std::optional<std::array<std::uint8_t, 3>> softwareVersion;
+    };
+    void setRestartScript(const RestartScript &script) { restartScript_ = script; }
+    // Restart requests taken so far.
+    int restarts() const { return restarts_; }
+
     bool operatorLoggedIn() const { return operatorLoggedIn_; }
     void setOperatorLoggedIn(bool loggedIn) { operatorLoggedIn_ = loggedIn; }
 
@@ -88,8 +132,19 @@ private:
     // Registers `answer` for the GETs of `id`; other modes stay unanswered.
     void answerGets(MessageId id, std::function<DeviceReply()> answer);
 
+    void registerUpdateHandlers();
+
     DeviceReply sessionReply();
     DeviceReply loginReply(const DeviceRequest &request);
+    DeviceReply filePutReply(const DeviceRequest &request);
+    DeviceReply filePutInf(std::uint16_t fileId, std::uint32_t offset) const;
+    void restart();
+
+    struct StoredFile
+    {
+        std::vector<std::uint8_t> bytes;
+        bool closed = false;
+    };
 
     ProductType productType_ = kProductType;
     std::array<std::uint8_t, 3> version_{1, 4, 2};
@@ -110,6 +165,13 @@ private:
     bool operatorLoggedIn_ = false;
     std::uint8_t sessionId_ = 0;
     QByteArray session_;
+    FilePutReplyForm filePutReplyForm_ = FilePutReplyForm::WITH_DATA_PREFIX;
+    std::vector<std::uint32_t> scriptedOffsets_;
+    std::map<std::uint16_t, StoredFile> files_;
+    RestartScript restartScript_;
+    int restarts_ = 0;
+    // Parent of the restart's timers, so none fires after the accessory died.
+    QObject restartTimers_;
 };
 
 } // namespace quu::test

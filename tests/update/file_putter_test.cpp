@@ -1,0 +1,191 @@
+// The file putter against the simulated accessory through the test hidapi:
+// the reply decisions over scripted reply sequences, in both reply forms.
+
+#include "update/file_putter.h"
+
+#include "update/update_test_support.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using quu::test::AccessoryTest;
+using quu::test::LogCapture;
+using quu::test::MessageId;
+using quu::test::PutPacket;
+using Accessory = quu::test::SimulatedBrundAccessory;
+using Answer = quu::test::SimulatedCorbleDevice::Answer;
+using Form = Accessory::FilePutReplyForm;
+
+constexpr std::uint16_t kAppFile = 0x2B49;
+
+struct PutCase
+{
+    const char *name;
+    int fileBytes;
+    Form form;
+    // Offsets the accessory names in its next replies instead of its own.
+    std::vector<std::uint32_t> scriptedOffsets;
+    // Replies to file puts come this late (0: at once), for `lateReplies` replies.
+    int lateMs;
+    int lateReplies;
+    bool completes;
+    // Packets sent, in order; not compared when empty and `anyPackets`.
+    std::vector<PutPacket> packets;
+    bool anyPackets;
+    std::vector<int> progress;
+    const char *logLine;
+};
+
+void PrintTo(const PutCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+PutPacket at(std::uint32_t offset, std::size_t length)
+{
+    return {kAppFile, offset, length};
+}
+
+const PutCase kPutCases[] = {
+    {"OneWholeChunk", 1024, Form::WITH_DATA_PREFIX, {}, 0, 0, true, {at(0, 1024), at(1024, 0)}, false, {100, 100},
+     nullptr},
+    {"ThreeChunksWithPrefix", 2500, Form::WITH_DATA_PREFIX, {}, 0, 0, true,
+     {at(0, 1024), at(1024, 1024), at(2048, 452), at(2500, 0)}, false, {40, 81, 100, 100}, nullptr},
+    {"ThreeChunksOffsetOnly", 2500, Form::OFFSET_ONLY, {}, 0, 0, true,
+     {at(0, 1024), at(1024, 1024), at(2048, 452), at(2500, 0)}, false, {40, 81, 100, 100}, nullptr},
+    {"EmptyFile", 0, Form::OFFSET_ONLY, {}, 0, 0, true, {at(0, 0)}, false, {}, nullptr},
+    {"OffsetZeroMidFileStartsAgain", 2500, Form::WITH_DATA_PREFIX, {1024, 0}, 0, 0, true,
+     {at(0, 1024), at(1024, 1024), at(0, 1024), at(1024, 1024), at(2048, 452), at(2500, 0)}, false,
+     {40, 40, 81, 100, 100}, "Resending chunk at 0 instead of 2048"},
+    {"FourthEarlierOffsetInARowFails", 2500, Form::WITH_DATA_PREFIX, {0, 0, 0, 0}, 0, 0, false,
+     {at(0, 1024), at(0, 1024), at(0, 1024), at(0, 1024)}, false, {}, "Exceeded retransmissions of packet at 0"},
+    {"AcknowledgementResetsTheResendCount", 2500, Form::WITH_DATA_PREFIX, {0, 0, 0, 1024, 1024, 1024, 1024}, 0, 0,
+     true,
+     {at(0, 1024), at(0, 1024), at(0, 1024), at(0, 1024), at(1024, 1024), at(1024, 1024), at(1024, 1024),
+      at(1024, 1024), at(2048, 452), at(2500, 0)},
+     false, {40, 81, 100, 100}, "Resending chunk at 1024 instead of 2048"},
+    {"OffsetAheadFails", 2500, Form::WITH_DATA_PREFIX, {2048}, 0, 0, false, {at(0, 1024)}, false, {},
+     "File offset mismatch 2048 instead of 1024"},
+    // The first reply comes after the resend was answered and the put ended.
+    {"LateReplyAfterTheEndIsIgnored", 1024, Form::WITH_DATA_PREFIX, {}, 150, 1, true,
+     {at(0, 1024), at(0, 1024), at(1024, 0)}, false, {100, 100}, "Resending."},
+    // Every reply comes after the resend: stale acknowledgements arrive in
+    // the middle of later chunks, and the put still gets through.
+    {"SlowDeviceStillCompletes", 2500, Form::OFFSET_ONLY, {}, 150, -1, true, {}, true, {}, nullptr},
+};
+
+class FilePutterTest : public AccessoryTest, public ::testing::WithParamInterface<PutCase>
+{
+protected:
+    void SetUp() override
+    {
+        AccessoryTest::SetUp();
+        ASSERT_TRUE(folder.isValid());
+    }
+
+    QTemporaryDir folder;
+    fwup::FilePutter putter{centre, 1024, quu::test::fastUpdateTimings().filePutExchange};
+    int completions = 0;
+    int failures = 0;
+    std::vector<int> progress;
+};
+
+TEST_P(FilePutterTest, FollowsTheOffsetsTheDeviceAsksFor)
+{
+    const PutCase &c = GetParam();
+    const QByteArray image = quu::test::imageBytes(c.fileBytes);
+    const QString path = quu::test::writeImage(folder.filePath("image.bin"), image);
+    accessory->setFilePutReplyForm(c.form);
+    accessory->scriptFilePutOffsets(c.scriptedOffsets);
+    if (c.lateMs > 0)
+        accessory->script(MessageId::FILE_PUT, Answer::LATE, c.lateReplies, 8, c.lateMs);
+
+    LogCapture log;
+    putter.start([&] { ++completions; }, [&](fwup::ProgressPercent p) { progress.push_back(p.value()); },
+                 [&] { ++failures; }, path, kAppFile);
+    ASSERT_TRUE(pumpUntil([&] { return !putter.isBusy(); }, 10000));
+    // Nothing more arrives afterwards, a late reply included.
+    pumpFor(c.lateMs > 0 ? c.lateMs + 50 : 20);
+
+    EXPECT_EQ(completions, c.completes ? 1 : 0);
+    EXPECT_EQ(failures, c.completes ? 0 : 1);
+    if (!c.anyPackets)
+        EXPECT_EQ(quu::test::filePutPackets(*accessory), c.packets);
+    if (!c.anyPackets)
+        EXPECT_EQ(progress, c.progress);
+    else if (c.completes)
+        EXPECT_EQ(progress.back(), 100);
+    if (c.completes) {
+        EXPECT_EQ(accessory->storedFile(kAppFile), quu::test::toVector(image));
+        EXPECT_TRUE(accessory->fileClosed(kAppFile));
+    }
+    if (c.logLine)
+        EXPECT_TRUE(log.contains(QString::fromLatin1(c.logLine))) << log.joined().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, FilePutterTest, ::testing::ValuesIn(kPutCases),
+                         [](const ::testing::TestParamInfo<PutCase> &info) { return std::string(info.param.name); });
+
+class FilePutterStartTest : public AccessoryTest
+{
+protected:
+    QTemporaryDir folder;
+    fwup::FilePutter putter{centre, 1024, quu::test::fastUpdateTimings().filePutExchange};
+};
+
+TEST_F(FilePutterStartTest, StartWhileBusyFailsOnlyTheNewCaller)
+{
+    const QByteArray image = quu::test::imageBytes(3000);
+    const QString path = quu::test::writeImage(folder.filePath("image.bin"), image);
+    int firstDone = 0;
+    int firstFailed = 0;
+    int secondFailed = 0;
+    LogCapture log;
+    putter.start([&] { ++firstDone; }, [](fwup::ProgressPercent) {}, [&] { ++firstFailed; }, path, kAppFile);
+    putter.start([] { FAIL() << "second put completed"; }, [](fwup::ProgressPercent) {}, [&] { ++secondFailed; },
+                 path, 0x2B4A);
+    EXPECT_EQ(secondFailed, 1);
+    EXPECT_TRUE(log.contains("Attempt to start while busy"));
+    ASSERT_TRUE(pumpUntil([&] { return !putter.isBusy(); }));
+    EXPECT_EQ(firstDone, 1);
+    EXPECT_EQ(firstFailed, 0);
+    EXPECT_EQ(accessory->storedFile(kAppFile), quu::test::toVector(image));
+    EXPECT_TRUE(accessory->storedFile(0x2B4A).empty());
+}
+
+TEST_F(FilePutterStartTest, MissingFileAndEmptyHandlersFailAtOnce)
+{
+    int failed = 0;
+    LogCapture log;
+    putter.start([] {}, [](fwup::ProgressPercent) {}, [&] { ++failed; }, folder.filePath("none.bin"), kAppFile);
+    EXPECT_EQ(failed, 1);
+    EXPECT_FALSE(putter.isBusy());
+    EXPECT_TRUE(log.contains("Could not open")) << log.joined().toStdString();
+    quu::test::expectInvalidArgument(
+        [&] { putter.start({}, [](fwup::ProgressPercent) {}, [] {}, folder.filePath("none.bin"), kAppFile); },
+        "Handler functor can not be null");
+    EXPECT_EQ(accessory->requestCount(MessageId::FILE_PUT), 0);
+}
+
+// The exchange's failures end the put once: an error reply and silence.
+TEST_F(FilePutterStartTest, ErrorReplyOrSilenceFailsThePutOnce)
+{
+    const QString path = quu::test::writeImage(folder.filePath("image.bin"), quu::test::imageBytes(2500));
+    for (const Answer answer : {Answer::ERROR, Answer::MISSING}) {
+        accessory->clearRequests();
+        accessory->script(MessageId::FILE_PUT, answer, -1);
+        int failed = 0;
+        putter.start([] { FAIL() << "completed"; }, [](fwup::ProgressPercent) {}, [&] { ++failed; }, path,
+                     kAppFile);
+        ASSERT_TRUE(pumpUntil([&] { return !putter.isBusy(); }));
+        pumpFor(20);
+        EXPECT_EQ(failed, 1);
+        // Silence: the chunk is sent three times before the put gives up.
+        EXPECT_EQ(accessory->requestCount(MessageId::FILE_PUT), answer == Answer::MISSING ? 3 : 1);
+    }
+}
+
+} // namespace

@@ -5,22 +5,17 @@
 
 #include <QDebug>
 
+#include <chrono>
 #include <memory>
 
 namespace fwup {
 
-namespace {
-
-// Passes after which the relocator gives up finding the restarted accessory.
-constexpr std::uint32_t kRelocationAttempts = 30;
-
-} // namespace
-
 BrundSystemUpdater::BrundSystemUpdater(DetectorType detectorType, qysw::corble::ProductTypeId productType,
-                                       std::uint8_t productModel, const UpdaterTimings &timings)
+                                       std::uint8_t productModel, const ToskarComponentUpdaterTimings &timings)
     : componentUpdater_(productType, productModel,
-                        std::make_shared<DirectConnectionComponentRelocator>(kRelocationAttempts,
-                                                                             timings.relocationInterval, timings),
+                        std::make_shared<DirectConnectionComponentRelocator>(
+                            timings.update.relocationMaxAttempts,
+                            std::chrono::milliseconds(timings.update.relocationRetryIntervalMs), timings.update),
                         timings)
     , detectorType_(detectorType)
 {

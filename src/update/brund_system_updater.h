@@ -4,7 +4,6 @@
 #include "core/product_type.h"
 #include "update/detector_updater.h"
 #include "update/toskar_component_updater.h"
-#include "update/updater_timings.h"
 
 #include <cstdint>
 
@@ -19,10 +18,10 @@ class BrundSystemUpdater : public DetectorUpdater
 {
 public:
     // The family registers (8, 162, 1) and (9, 162, 2). Creates the relocator
-    // that finds the accessory after its restart (30 passes, the timings'
-    // relocation interval apart) and shares it with the component updater.
+    // that finds the accessory after its restart (by default 30
+    // failed passes, 2000 ms apart) and shares it with the component updater.
     BrundSystemUpdater(DetectorType detectorType, qysw::corble::ProductTypeId productType, std::uint8_t productModel,
-                       const UpdaterTimings &timings = {});
+                       const ToskarComponentUpdaterTimings &timings = {});
     ~BrundSystemUpdater() override;
 
     // False, with nothing emitted, for an identity of another system type or

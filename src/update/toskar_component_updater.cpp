@@ -30,19 +30,19 @@ ProgressPercent phasePercent(ProgressPercent p, int span, int base)
 
 ToskarComponentUpdater::ToskarComponentUpdater(qysw::corble::ProductTypeId productType, std::uint8_t productModel,
                                                std::shared_ptr<IComponentRelocator> relocator,
-                                               const UpdaterTimings &timings)
+                                               const ToskarComponentUpdaterTimings &timings)
     : productType_(productType)
     , productModel_(productModel)
     , relocator_(std::move(relocator))
     , controlCentre_(std::make_shared<qysw::corble::ControlCentre>())
     , timings_(timings)
-    , loginAgent_(controlCentre_.get(), timings.login)
+    , loginAgent_(controlCentre_.get(), timings.update.login)
     , versionGetter_(controlCentre_, timings.versionExchange)
     , validityGetter_(controlCentre_, timings.validityMaxPolls, timings.validityPollIntervalMs,
                       timings.validityExchange)
-    , filePutter_(productType, productModel, timings)
+    , filePutter_(productType, productModel, timings.update)
 {
-    pollTimer_.setInterval(timings_.pollIntervalMs);
+    pollTimer_.setInterval(timings_.update.pumpIntervalMs);
     poll_ = [this] {
         if (connection_)
             connection_->pump();
@@ -178,9 +178,9 @@ void ToskarComponentUpdater::report(ProgressPercent percent)
 void ToskarComponentUpdater::reportAndHold(int first, int second)
 {
     report(first);
-    holdFor(timings_.checkHoldMs);
+    hold(timings_.checkHoldMs);
     report(second);
-    holdFor(timings_.checkHoldMs);
+    hold(timings_.checkHoldMs);
 }
 
 void ToskarComponentUpdater::checkVersion()

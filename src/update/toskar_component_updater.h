@@ -11,7 +11,7 @@
 #include "update/component_relocator.h"
 #include "update/ranged_integer.h"
 #include "update/toskar_file_putter.h"
-#include "update/updater_timings.h"
+#include "update/update_timings.h"
 
 #include <QMetaObject>
 #include <QString>
@@ -23,6 +23,23 @@
 #include <memory>
 
 namespace fwup {
+
+// Every wait of a component updater: the shared update timings (the poll tick
+// is their pump interval; the file putter and the relocator take them too)
+// and those of the checks after the restart. Tests scale them down.
+struct ToskarComponentUpdaterTimings
+{
+    UpdateTimings update;
+    // Each check shows its answer for two holds of this length.
+    int checkHoldMs = 1000;
+    // The software version question: 10 sends, 1000 ms each.
+    ExchangeSettings versionExchange = kDeviceInfoExchangeSettings;
+    // The validity question, asked again while the device's check is
+    // incomplete: at most 45 answers, 1000 ms apart.
+    int validityMaxPolls = 45;
+    std::int64_t validityPollIntervalMs = 1000;
+    ExchangeSettings validityExchange = kDeviceInfoExchangeSettings;
+};
 
 // Installs one update on a Toskar component (the two-core accessory): has the
 // Toskar file putter put both images, restart the device and find it again,
@@ -41,7 +58,7 @@ public:
 
     // The Brund system updater passes product type 162 and its model number.
     ToskarComponentUpdater(qysw::corble::ProductTypeId productType, std::uint8_t productModel,
-                           std::shared_ptr<IComponentRelocator> relocator, const UpdaterTimings &timings = {});
+                           std::shared_ptr<IComponentRelocator> relocator, const ToskarComponentUpdaterTimings &timings = {});
     ~ToskarComponentUpdater();
 
     ToskarComponentUpdater(const ToskarComponentUpdater &) = delete;
@@ -92,7 +109,7 @@ private:
     std::shared_ptr<CorbleConnection> connection_;
     std::shared_ptr<IComponentRelocator> relocator_;
     std::shared_ptr<qysw::corble::ControlCentre> controlCentre_;
-    UpdaterTimings timings_;
+    ToskarComponentUpdaterTimings timings_;
     OperatorUserLoginAgent loginAgent_;
     SoftwareVersionGetter versionGetter_;
     UpgradeableComponentValidityGetter validityGetter_;

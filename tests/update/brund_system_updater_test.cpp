@@ -9,7 +9,9 @@
 #include "support/hidapi_sim/hid_simulator.h"
 #include "support/log_capture.h"
 
-#include <QSignalSpy>
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryFile>
 
 #include <gtest/gtest.h>
 
@@ -38,14 +40,18 @@ class UpdaterSignals
 public:
     explicit UpdaterSignals(DetectorUpdater &updater)
     {
-        QObject::connect(&updater, &DetectorUpdater::updateProgress, &updater, [this](bool determinate, int percent) {
+        QObject::connect(&updater, &DetectorUpdater::updateProgress, &context_, [this](bool determinate, int percent) {
             events.append(QStringLiteral("progress %1 %2").arg(int(determinate)).arg(percent));
         });
-        QObject::connect(&updater, &DetectorUpdater::finished, &updater, [this](UpdaterStatus status) {
+        QObject::connect(&updater, &DetectorUpdater::finished, &context_, [this](UpdaterStatus status) {
             events.append(QStringLiteral("finished %1").arg(static_cast<int>(status)));
         });
     }
     QStringList events;
+
+private:
+    // Ends the connections with the recorder.
+    QObject context_;
 };
 
 void writeFile(QTemporaryFile &file, const QByteArray &bytes)
@@ -73,10 +79,10 @@ protected:
 TEST_F(BrundSystemUpdaterTest, AnIdentityOfAnotherSystemTypeIsDeclinedSilently)
 {
     const ToskarSystemUpdate update(BRUND_MODEL_2, Version(3, 7, 1));
-    UpdaterSignals signals(qy21);
+    UpdaterSignals emitted(qy21);
     LogCapture log;
     EXPECT_FALSE(qy21.startUpdate(identity(BRUND_MODEL_2), QStringLiteral("HID::0x2b5d::0x1032::/dev/x"), update));
-    EXPECT_TRUE(signals.events.isEmpty());
+    EXPECT_TRUE(emitted.events.isEmpty());
     EXPECT_EQ(log.taggedLines(), QStringList({QStringLiteral("D This updater is not suitable for this identity")}));
 }
 
@@ -84,20 +90,20 @@ TEST_F(BrundSystemUpdaterTest, AnIdentityOfTheRightTypeButAnotherClassIsRefusedA
 {
     const LegacySystemIdentity legacy({}, BRUND_MODEL_2, false, QStringLiteral("SN"), 0, nullptr);
     const ToskarSystemUpdate update(BRUND_MODEL_2, Version(3, 7, 1));
-    UpdaterSignals signals(qy26);
+    UpdaterSignals emitted(qy26);
     LogCapture log;
     EXPECT_FALSE(qy26.startUpdate(legacy, QStringLiteral("HID::0x2b5d::0x1032::/dev/x"), update));
-    EXPECT_TRUE(signals.events.isEmpty());
+    EXPECT_TRUE(emitted.events.isEmpty());
     EXPECT_EQ(log.taggedLines(), QStringList({QStringLiteral("C This identity is not the expected type!")}));
 }
 
 TEST_F(BrundSystemUpdaterTest, AnUpdateOfAnotherClassIsRefusedAfterTheFirstProgress)
 {
-    UpdaterSignals signals(qy26);
+    UpdaterSignals emitted(qy26);
     LogCapture log;
     EXPECT_FALSE(qy26.startUpdate(identity(BRUND_MODEL_2), QStringLiteral("HID::0x2b5d::0x1032::/dev/x"),
                                   NotAToskarUpdate()));
-    EXPECT_EQ(signals.events, QStringList({QStringLiteral("progress 0 0")}));
+    EXPECT_EQ(emitted.events, QStringList({QStringLiteral("progress 0 0")}));
     EXPECT_EQ(log.taggedLines(), QStringList({QStringLiteral("C System update not expected type!")}));
 }
 
@@ -121,10 +127,10 @@ TEST_F(BrundSystemUpdaterTest, EmptyImagesAreRefusedInsideStartWithoutTraffic)
         const ToskarSystemUpdate update(BRUND_MODEL_2, Version(3, 7, 1));
         writeFile(update.componentUpdate().cpuAppFile(), row.app);
         writeFile(update.componentUpdate().cpuNetFile(), row.net);
-        UpdaterSignals signals(qy26);
+        UpdaterSignals emitted(qy26);
         LogCapture log;
         EXPECT_FALSE(qy26.startUpdate(identity(BRUND_MODEL_2), accessory->location(), update));
-        EXPECT_EQ(signals.events, QStringList({QStringLiteral("progress 0 0"), QStringLiteral("progress 0 100"),
+        EXPECT_EQ(emitted.events, QStringList({QStringLiteral("progress 0 0"), QStringLiteral("progress 0 100"),
                                                QStringLiteral("finished 2")}));
         EXPECT_EQ(log.taggedLines(), QStringList({QString::fromLatin1(row.warning)}));
         QCoreApplication::processEvents();

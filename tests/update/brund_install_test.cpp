@@ -315,4 +315,55 @@ TEST_F(BrundInstallTest, EveryFailureEndsFailedWithItsCauseInTheLog)
     }
 }
 
+// The updaters live for the whole process: a second install polls the
+// validity as often as the first and succeeds the same way.
+TEST_F(BrundInstallTest, TwoUpdatesInOneProcessPollAsOftenAsEachOther)
+{
+    Scenario neverComplete;
+    neverComplete.onceFoundAgain = [](Accessory &a) { a.setValidityIncompletePolls(-1); };
+    LogCapture log;
+    const auto accessory = plugInQy26(std::array<std::uint8_t, 3>{3, 7, 1});
+    ASSERT_EQ(install(*accessory, neverComplete).toStdString(), "SUCCEEDED");
+    EXPECT_EQ(accessory->requestCount(MessageId::COMPONENT_VALIDITY), 45);
+
+    // Back where it started, now offered 3.8.0.
+    Accessory::RestartScript restart;
+    restart.newPath = "/dev/hidraw-a";
+    restart.softwareVersion = std::array<std::uint8_t, 3>{3, 8, 0};
+    accessory->setRestartScript(restart);
+    offer(fwup::Version(3, 8, 0));
+    ASSERT_EQ(install(*accessory, neverComplete).toStdString(), "SUCCEEDED");
+    EXPECT_EQ(accessory->requestCount(MessageId::COMPONENT_VALIDITY), 45);
+    EXPECT_EQ(accessory->restarts(), 2);
+    EXPECT_EQ(finishedJobs, 2);
+}
+
+// An empty image is refused inside the offer, so no updater takes the job and
+// the accessory hears nothing of it.
+TEST_F(BrundInstallTest, EmptyImagesEndAsNoCapableUpdaters)
+{
+    const struct
+    {
+        QByteArray app;
+        QByteArray net;
+        const char *warning;
+    } rows[] = {{QByteArray(), netImage, "CPUAPP file has size of 0"},
+                {appImage, QByteArray(), "CPUNET file has size of 0"}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.warning);
+        fwup::globalRegistry<fwup::FirmwareImageExtractor>().clear();
+        fwup::addToGlobalRegistry<fwup::FirmwareImageExtractor, ImageWritingExtractor>(row.app, row.net);
+        const auto accessory = plugInQy26(std::array<std::uint8_t, 3>{3, 7, 1});
+        LogCapture log;
+        StateSignalLog *states = nullptr;
+        EXPECT_EQ(install(*accessory, Scenario(), &states).toStdString(), "FAILED");
+        ASSERT_NE(states, nullptr);
+        EXPECT_EQ(states->lastMessage().toStdString(), "No capable updaters");
+        EXPECT_TRUE(log.contains(QtWarningMsg, QString::fromLatin1(row.warning)));
+        EXPECT_EQ(accessory->requestCount(MessageId::FILE_PUT), 0);
+        EXPECT_EQ(accessory->requestCount(MessageId::USER_LOGIN), 1); // the identification's own
+        EXPECT_EQ(accessory->restarts(), 0);
+    }
+}
+
 } // namespace

@@ -8,6 +8,7 @@
 #include "support/brund_accessory/simulated_brund_accessory.h"
 #include "support/hidapi_sim/hid_simulator.h"
 #include "support/log_capture.h"
+#include "update/relocation_test_support.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -155,6 +156,137 @@ TEST(ToskarComponentUpdaterTest, EmptyHandlersAreRefusedBeforeAnythingStarts)
             EXPECT_STREQ(error.what(), "Handler functors can not be null");
         }
     }
+}
+
+// Runs of the updaters on a simulated QY26 with scaled timings, the real
+// relocator, Brund identifier and connections.
+class AccessoryRunTest : public ::testing::Test
+{
+protected:
+    AccessoryRunTest()
+    {
+        HidSimulator::instance().reset();
+        accessory = Accessory::plugIn("/dev/hidraw-a", 2);
+        Accessory::RestartScript restart;
+        restart.newPath = "/dev/hidraw-b";
+        restart.softwareVersion = std::array<std::uint8_t, 3>{3, 7, 1};
+        accessory->setRestartScript(restart);
+        writeFile(update->componentUpdate().cpuAppFile(), appImage);
+        writeFile(update->componentUpdate().cpuNetFile(), netImage);
+    }
+    ~AccessoryRunTest() override { HidSimulator::instance().reset(); }
+
+    static ToskarComponentUpdaterTimings fastTimings()
+    {
+        ToskarComponentUpdaterTimings timings;
+        timings.update = quu::test::fastUpdateTimings();
+        timings.checkHoldMs = 1;
+        timings.versionExchange = quu::test::kFastExchange;
+        timings.validityPollIntervalMs = 1;
+        timings.validityExchange = quu::test::kFastExchange;
+        return timings;
+    }
+
+    quu::test::RelocationRegistries registries;
+    std::shared_ptr<Accessory> accessory;
+    const QByteArray appImage = quu::test::imageBytes(3000, 5);
+    const QByteArray netImage = quu::test::imageBytes(1500, 6);
+    std::unique_ptr<ToskarSystemUpdate> update = std::make_unique<ToskarSystemUpdate>(BRUND_MODEL_2, Version(3, 7, 1));
+    const BrundSystemIdentity identity{Version(1, 4, 2), 3, quu::test::kAccessorySerial, BRUND_MODEL_2, true};
+};
+
+// A whole run: the signals in order, the percentages exactly as the phases
+// map them and never falling, even when the device has a chunk resent from
+// the start. The update is let go once the images are in: the checks read
+// nothing of it any more.
+TEST_F(AccessoryRunTest, ASuccessfulRunReportsRisingProgressAndFinishesOnce)
+{
+    BrundSystemUpdater qy26(BRUND_MODEL_2, kAccessoryProductType, 2, fastTimings());
+    UpdaterSignals emitted(qy26);
+    LogCapture log;
+    QObject::connect(&qy26, &DetectorUpdater::updateProgress, &qy26, [this](bool determinate, int percent) {
+        if (determinate && percent >= 95)
+            update.reset();
+    });
+    // Acknowledges the first two app-core chunks, then asks for offset 0 again.
+    accessory->scriptFilePutOffsets({1024, 2048, 0});
+    ASSERT_TRUE(qy26.startUpdate(identity, accessory->location(), *update));
+    ASSERT_TRUE(quu::test::runEventsUntil([&] { return emitted.events.last().startsWith("finished"); }, 10000));
+    quu::test::runEventsUntil([] { return false; }, 20);
+
+    // App core (3000 bytes): 34, 68, then 34 again after the resend (not
+    // shown), 68, 100, 100 percent of 0-50; net core (1500 bytes): 68, 100,
+    // 100 percent of 50-75; the reset ramp 0..90 and the relocation ramp
+    // 90..100 over 75-97; then the three checks.
+    QStringList expected{"progress 0 0"};
+    for (const int percent : {17, 34, 34, 50, 50, 67, 75, 75})
+        expected.append(QStringLiteral("progress 1 %1").arg(percent));
+    for (int step = 0; step <= 90; ++step)
+        expected.append(QStringLiteral("progress 1 %1").arg(75 + step * 22 / 100));
+    for (int step = 90; step <= 100; ++step)
+        expected.append(QStringLiteral("progress 1 %1").arg(75 + step * 22 / 100));
+    for (const int percent : {97, 98, 98, 99, 99, 100})
+        expected.append(QStringLiteral("progress 1 %1").arg(percent));
+    expected << "progress 0 100"
+             << "finished 0";
+    EXPECT_EQ(emitted.events.join('\n').toStdString(), expected.join('\n').toStdString());
+    EXPECT_EQ(accessory->storedFile(0x2B49), quu::test::toVector(appImage));
+    EXPECT_EQ(accessory->storedFile(0x2B4A), quu::test::toVector(netImage));
+}
+
+// Finds the system at a place no link can be built to.
+class UnreachableRelocator : public IComponentRelocator
+{
+public:
+    void relocate(const QString &, const QString &, const FoundHandler &onFound,
+                  const std::function<void()> &) override
+    {
+        QTimer::singleShot(0, [onFound] { onFound(kAccessoryProductType, QStringLiteral("NONE::nowhere")); });
+    }
+    void cancel() override {}
+};
+
+struct DoneCalls
+{
+    ToskarComponentUpdater::DoneHandler handler()
+    {
+        return [this](bool ok) { results.push_back(ok); };
+    }
+    std::vector<bool> results;
+};
+
+TEST_F(AccessoryRunTest, ARelocatedPlaceWithoutALinkEndsTheRunWithoutAMessage)
+{
+    ToskarComponentUpdater updater(kAccessoryProductType, 2, std::make_shared<UnreachableRelocator>(), fastTimings());
+    DoneCalls done;
+    LogCapture log;
+    ASSERT_TRUE(updater.startUpdate(identity.componentIdentity(), accessory->location(), update->componentUpdate(),
+                                    [](ProgressPercent) {}, done.handler(), QString()));
+    ASSERT_TRUE(quu::test::runEventsUntil([&] { return !done.results.empty(); }, 10000));
+    quu::test::runEventsUntil([] { return false; }, 20);
+    EXPECT_EQ(done.results, std::vector<bool>{false});
+    EXPECT_EQ(accessory->restarts(), 1);
+    EXPECT_TRUE(log.warnings().isEmpty()) << log.warnings().join('\n').toStdString();
+}
+
+// The prefix is joined to the location as it is; a run that fails before any
+// traffic still ends from the event loop, not inside the start.
+TEST_F(AccessoryRunTest, APrefixIsJoinedAndAnEarlyFailureEndsOnTheNextTick)
+{
+    ToskarComponentUpdater updater(kAccessoryProductType, 2, std::make_shared<UnreachableRelocator>(), fastTimings());
+    DoneCalls done;
+    LogCapture log;
+    // Only HID locations have a connection factory here.
+    ASSERT_TRUE(updater.startUpdate(identity.componentIdentity(), QStringLiteral("0x2b5d::0x1032::/dev/hidraw-a"),
+                                    update->componentUpdate(), [](ProgressPercent) {}, done.handler(),
+                                    QStringLiteral("SRL::")));
+    EXPECT_TRUE(done.results.empty());
+    EXPECT_TRUE(log.contains(QStringLiteral("Failed to establish connection to \"SRL::0x2b5d::0x1032::/dev/hidraw-a\"")))
+        << log.joined().toStdString();
+    ASSERT_TRUE(quu::test::runEventsUntil([&] { return !done.results.empty(); }, 10000));
+    quu::test::runEventsUntil([] { return false; }, 20);
+    EXPECT_EQ(done.results, std::vector<bool>{false});
+    EXPECT_TRUE(accessory->requests().empty());
 }
 
 } // namespace

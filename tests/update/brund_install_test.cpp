@@ -205,9 +205,9 @@ TEST_F(BrundInstallTest, AQy26IsUpdatedEndToEnd)
 }
 
 // Every way a run can fail ends FAILED "Error while updating" with the
-// machine's warning and the failure's own cause in the log; the one row that
-// looks like trouble but is not (a validity check that never completes, with
-// good flags) succeeds.
+// machine's warning and the failure's own cause in the log; the rows that look
+// like trouble but are not (a validity check that never completes, flags
+// beyond the mask, an empty mask) succeed.
 TEST_F(BrundInstallTest, EveryFailureEndsFailedWithItsCauseInTheLog)
 {
     using Version = std::optional<std::array<std::uint8_t, 3>>;
@@ -218,6 +218,8 @@ TEST_F(BrundInstallTest, EveryFailureEndsFailedWithItsCauseInTheLog)
         Version after;
         Scenario scenario;
         const char *cause; // empty: the run succeeds
+        // Of a run that succeeds: validity questions after the restart.
+        int validityQuestions = 0;
     };
     const Row rows[] = {
         {"login refused",
@@ -288,7 +290,10 @@ TEST_F(BrundInstallTest, EveryFailureEndsFailedWithItsCauseInTheLog)
         {"validity never complete, flags good",
          target,
          {{}, [](Accessory &a) { a.setValidityIncompletePolls(-1); }},
-         ""},
+         "",
+         45},
+        {"flags beyond the mask", target, {{}, [](Accessory &a) { a.setValidity(0xFF, 0xF); }}, "", 1},
+        {"an empty mask", target, {{}, [](Accessory &a) { a.setValidity(0x0, 0x0); }}, "", 1},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -301,8 +306,8 @@ TEST_F(BrundInstallTest, EveryFailureEndsFailedWithItsCauseInTheLog)
         EXPECT_EQ(finishedJobs, 1);
         if (*row.cause == '\0') {
             EXPECT_EQ(end.toStdString(), "SUCCEEDED") << detail.toStdString();
-            // Every poll the check allows was made before the flags were judged.
-            EXPECT_EQ(accessory->requestCount(MessageId::COMPONENT_VALIDITY), 45);
+            // An answer still incomplete after the last poll is judged by its flags.
+            EXPECT_EQ(accessory->requestCount(MessageId::COMPONENT_VALIDITY), row.validityQuestions);
             continue;
         }
         ASSERT_EQ(end.toStdString(), "FAILED") << detail.toStdString();

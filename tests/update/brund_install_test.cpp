@@ -7,6 +7,7 @@
 #include "app/firmware_update_state_machine.h"
 #include "app/state_machine_fakes.h"
 #include "update/brund_system_updater.h"
+#include "update/component_updater_test_support.h"
 #include "update/relocation_test_support.h"
 #include "update/toskar_file_putter.h"
 
@@ -34,13 +35,8 @@ constexpr int kFoundAgainPercent = 95;
 // Every wait scaled down; a relocation gives up after four passes.
 fwup::ToskarComponentUpdaterTimings fastTimings()
 {
-    fwup::ToskarComponentUpdaterTimings timings;
-    timings.update = quu::test::fastUpdateTimings();
+    fwup::ToskarComponentUpdaterTimings timings = quu::test::fastComponentUpdaterTimings();
     timings.update.relocationMaxAttempts = 3;
-    timings.checkHoldMs = 1;
-    timings.versionExchange = quu::test::kFastExchange;
-    timings.validityPollIntervalMs = 1;
-    timings.validityExchange = quu::test::kFastExchange;
     return timings;
 }
 
@@ -83,12 +79,6 @@ protected:
     BrundInstallTest()
     {
         HidSimulator::instance().reset();
-        fwup::addToGlobalRegistry<fwup::DetectorLocator, fwup::HidDetectorLocator>(
-            Accessory::kVendorId, Accessory::kProductId, fwup::HidDetectorLocator::AccessCheck());
-        fwup::addToGlobalRegistry<fwup::DetectorIdentifier, fwup::BrundIdentifier>(
-            fwup::BRUND_MODEL_2, folder.filePath(QStringLiteral("brund_index.json")),
-            quu::test::fastIdentificationTimings());
-        fwup::addToGlobalRegistry<fwup::ConnectionMechanismFactory, fwup::HidConnectionMechanismFactory>();
         fwup::addToGlobalRegistry<fwup::FirmwareImageExtractor, ImageWritingExtractor>(appImage, netImage);
         qy21 = fwup::addToGlobalRegistry<fwup::DetectorUpdater, fwup::BrundSystemUpdater>(
             fwup::BRUND_MODEL_1, kAccessoryProductType, 1, fastTimings());
@@ -160,10 +150,10 @@ protected:
         return Machine::stateName(machine->state());
     }
 
-    fwup::GlobalRegistrySnapshot<fwup::ConnectionMechanismFactory> factories;
+    // Every registry emptied, then the HID locator, the Brund identifier and
+    // the HID connection factory of a relocation put in.
     quu::test::IsolatedRegistries registries;
-    quu::test::BrundPasswordsInstalled passwords;
-    QTemporaryDir folder;
+    quu::test::RelocationRegistries devices;
     FakeCatalog catalog;
     const QByteArray appImage = quu::test::imageBytes(2500, 3);
     const QByteArray netImage = quu::test::imageBytes(1024, 4);
@@ -197,7 +187,7 @@ TEST_F(BrundInstallTest, AQy26IsUpdatedEndToEnd)
     EXPECT_TRUE(log.warnings().isEmpty()) << log.warnings().join('\n').toStdString();
 
     // The accessory now runs the new version where it came back.
-    fwup::BrundIdentifier identifier(fwup::BRUND_MODEL_2, folder.filePath(QStringLiteral("brund_index.json")),
+    fwup::BrundIdentifier identifier(fwup::BRUND_MODEL_2, devices.folder.filePath(QStringLiteral("brund_index.json")),
                                      quu::test::fastIdentificationTimings());
     const auto identity = identifier.identify(QStringLiteral("HID::0x2b5d::0x1032::/dev/hidraw-b"));
     ASSERT_TRUE(identity);

@@ -8,6 +8,7 @@
 #include "support/brund_accessory/simulated_brund_accessory.h"
 #include "support/hidapi_sim/hid_simulator.h"
 #include "support/log_capture.h"
+#include "update/component_updater_test_support.h"
 #include "update/relocation_test_support.h"
 
 #include <QCoreApplication>
@@ -57,9 +58,7 @@ private:
 
 void writeFile(QTemporaryFile &file, const QByteArray &bytes)
 {
-    QFile out(file.fileName());
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(out.write(bytes), bytes.size());
+    quu::test::writeImage(file.fileName(), bytes);
 }
 
 class BrundSystemUpdaterTest : public ::testing::Test
@@ -176,16 +175,7 @@ protected:
     }
     ~AccessoryRunTest() override { HidSimulator::instance().reset(); }
 
-    static ToskarComponentUpdaterTimings fastTimings()
-    {
-        ToskarComponentUpdaterTimings timings;
-        timings.update = quu::test::fastUpdateTimings();
-        timings.checkHoldMs = 1;
-        timings.versionExchange = quu::test::kFastExchange;
-        timings.validityPollIntervalMs = 1;
-        timings.validityExchange = quu::test::kFastExchange;
-        return timings;
-    }
+    static ToskarComponentUpdaterTimings fastTimings() { return quu::test::fastComponentUpdaterTimings(); }
 
     quu::test::RelocationRegistries registries;
     std::shared_ptr<Accessory> accessory;

@@ -3,6 +3,7 @@
 quu_add_test(test_update_brund
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/update_test_support.h
+    ${CMAKE_CURRENT_LIST_DIR}/component_updater_test_support.h
     ${CMAKE_CURRENT_LIST_DIR}/brund_system_updater_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/relocation_test_support.h
     ${CMAKE_CURRENT_LIST_DIR}/brund_install_test.cpp

@@ -26,6 +26,12 @@ DirectConnectionComponentRelocator::DirectConnectionComponentRelocator(std::uint
                      Qt::DirectConnection);
 }
 
+DirectConnectionComponentRelocator::DirectConnectionComponentRelocator(const UpdateTimings &timings)
+    : DirectConnectionComponentRelocator(timings.relocationMaxAttempts,
+                                         std::chrono::milliseconds(timings.relocationRetryIntervalMs), timings)
+{
+}
+
 DirectConnectionComponentRelocator::~DirectConnectionComponentRelocator()
 {
     reset();

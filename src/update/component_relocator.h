@@ -51,6 +51,8 @@ class DirectConnectionComponentRelocator : public IComponentRelocator
 public:
     DirectConnectionComponentRelocator(std::uint32_t maxAttempts, std::chrono::milliseconds retryInterval,
                                        const UpdateTimings &timings = {});
+    // Attempts and retry interval from `timings` (30 and 2000 ms by default).
+    explicit DirectConnectionComponentRelocator(const UpdateTimings &timings);
     ~DirectConnectionComponentRelocator() override;
 
     void relocate(const QString &location, const QString &systemId, const FoundHandler &onFound,

@@ -24,6 +24,10 @@ ToskarFilePutter::ToskarFilePutter(qysw::corble::ProductTypeId productType, std:
 
 ToskarFilePutter::~ToskarFilePutter()
 {
+    // The relocator may outlive this putter (its owner shares it): a
+    // relocation still running must not call back into a destroyed putter.
+    if (state_ == RELOCATING && relocator_)
+        relocator_->cancel();
     stop();
 }
 

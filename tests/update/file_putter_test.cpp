@@ -84,10 +84,11 @@ protected:
     {
         AccessoryTest::SetUp();
         ASSERT_TRUE(folder.isValid());
+        putter = std::make_unique<fwup::FilePutter>(centre, 1024, quu::test::fastUpdateTimings().filePutExchange);
     }
 
     QTemporaryDir folder;
-    fwup::FilePutter putter{centre, 1024, quu::test::fastUpdateTimings().filePutExchange};
+    std::unique_ptr<fwup::FilePutter> putter;
     int completions = 0;
     int failures = 0;
     std::vector<int> progress;
@@ -104,26 +105,28 @@ TEST_P(FilePutterTest, FollowsTheOffsetsTheDeviceAsksFor)
         accessory->script(MessageId::FILE_PUT, Answer::LATE, c.lateReplies, 8, c.lateMs);
 
     LogCapture log;
-    putter.start([&] { ++completions; }, [&](fwup::ProgressPercent p) { progress.push_back(p.value()); },
+    putter->start([&] { ++completions; }, [&](fwup::ProgressPercent p) { progress.push_back(p.value()); },
                  [&] { ++failures; }, path, kAppFile);
-    ASSERT_TRUE(pumpUntil([&] { return !putter.isBusy(); }, 10000));
+    ASSERT_TRUE(pumpUntil([&] { return !putter->isBusy(); }, 10000));
     // Nothing more arrives afterwards, a late reply included.
     pumpFor(c.lateMs > 0 ? c.lateMs + 50 : 20);
 
     EXPECT_EQ(completions, c.completes ? 1 : 0);
     EXPECT_EQ(failures, c.completes ? 0 : 1);
-    if (!c.anyPackets)
+    if (!c.anyPackets) {
         EXPECT_EQ(quu::test::filePutPackets(*accessory), c.packets);
-    if (!c.anyPackets)
         EXPECT_EQ(progress, c.progress);
-    else if (c.completes)
+    } else if (c.completes) {
+        ASSERT_FALSE(progress.empty());
         EXPECT_EQ(progress.back(), 100);
+    }
     if (c.completes) {
         EXPECT_EQ(accessory->storedFile(kAppFile), quu::test::toVector(image));
         EXPECT_TRUE(accessory->fileClosed(kAppFile));
     }
-    if (c.logLine)
+    if (c.logLine) {
         EXPECT_TRUE(log.contains(QString::fromLatin1(c.logLine))) << log.joined().toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Replies, FilePutterTest, ::testing::ValuesIn(kPutCases),
@@ -132,8 +135,14 @@ INSTANTIATE_TEST_SUITE_P(Replies, FilePutterTest, ::testing::ValuesIn(kPutCases)
 class FilePutterStartTest : public AccessoryTest
 {
 protected:
+    void SetUp() override
+    {
+        AccessoryTest::SetUp();
+        putter = std::make_unique<fwup::FilePutter>(centre, 1024, quu::test::fastUpdateTimings().filePutExchange);
+    }
+
     QTemporaryDir folder;
-    fwup::FilePutter putter{centre, 1024, quu::test::fastUpdateTimings().filePutExchange};
+    std::unique_ptr<fwup::FilePutter> putter;
 };
 
 TEST_F(FilePutterStartTest, StartWhileBusyFailsOnlyTheNewCaller)
@@ -144,12 +153,12 @@ TEST_F(FilePutterStartTest, StartWhileBusyFailsOnlyTheNewCaller)
     int firstFailed = 0;
     int secondFailed = 0;
     LogCapture log;
-    putter.start([&] { ++firstDone; }, [](fwup::ProgressPercent) {}, [&] { ++firstFailed; }, path, kAppFile);
-    putter.start([] { FAIL() << "second put completed"; }, [](fwup::ProgressPercent) {}, [&] { ++secondFailed; },
+    putter->start([&] { ++firstDone; }, [](fwup::ProgressPercent) {}, [&] { ++firstFailed; }, path, kAppFile);
+    putter->start([] { FAIL() << "second put completed"; }, [](fwup::ProgressPercent) {}, [&] { ++secondFailed; },
                  path, 0x2B4A);
     EXPECT_EQ(secondFailed, 1);
     EXPECT_TRUE(log.contains("Attempt to start while busy"));
-    ASSERT_TRUE(pumpUntil([&] { return !putter.isBusy(); }));
+    ASSERT_TRUE(pumpUntil([&] { return !putter->isBusy(); }));
     EXPECT_EQ(firstDone, 1);
     EXPECT_EQ(firstFailed, 0);
     EXPECT_EQ(accessory->storedFile(kAppFile), quu::test::toVector(image));
@@ -160,12 +169,12 @@ TEST_F(FilePutterStartTest, MissingFileAndEmptyHandlersFailAtOnce)
 {
     int failed = 0;
     LogCapture log;
-    putter.start([] {}, [](fwup::ProgressPercent) {}, [&] { ++failed; }, folder.filePath("none.bin"), kAppFile);
+    putter->start([] {}, [](fwup::ProgressPercent) {}, [&] { ++failed; }, folder.filePath("none.bin"), kAppFile);
     EXPECT_EQ(failed, 1);
-    EXPECT_FALSE(putter.isBusy());
+    EXPECT_FALSE(putter->isBusy());
     EXPECT_TRUE(log.contains("Could not open")) << log.joined().toStdString();
     quu::test::expectInvalidArgument(
-        [&] { putter.start({}, [](fwup::ProgressPercent) {}, [] {}, folder.filePath("none.bin"), kAppFile); },
+        [&] { putter->start({}, [](fwup::ProgressPercent) {}, [] {}, folder.filePath("none.bin"), kAppFile); },
         "Handler functor can not be null");
     EXPECT_EQ(accessory->requestCount(MessageId::FILE_PUT), 0);
 }
@@ -178,9 +187,9 @@ TEST_F(FilePutterStartTest, ErrorReplyOrSilenceFailsThePutOnce)
         accessory->clearRequests();
         accessory->script(MessageId::FILE_PUT, answer, -1);
         int failed = 0;
-        putter.start([] { FAIL() << "completed"; }, [](fwup::ProgressPercent) {}, [&] { ++failed; }, path,
+        putter->start([] { FAIL() << "completed"; }, [](fwup::ProgressPercent) {}, [&] { ++failed; }, path,
                      kAppFile);
-        ASSERT_TRUE(pumpUntil([&] { return !putter.isBusy(); }));
+        ASSERT_TRUE(pumpUntil([&] { return !putter->isBusy(); }));
         pumpFor(20);
         EXPECT_EQ(failed, 1);
         // Silence: the chunk is sent three times before the put gives up.

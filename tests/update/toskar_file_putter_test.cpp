@@ -31,6 +31,14 @@ std::vector<int> rampFrom(int first, int last)
     return values;
 }
 
+// Fast timings, and a relocation that gives up after three passes.
+fwup::UpdateTimings relocationTimings()
+{
+    fwup::UpdateTimings timings = quu::test::fastUpdateTimings();
+    timings.relocationMaxAttempts = 2;
+    return timings;
+}
+
 class ToskarFilePutterTest : public ::testing::Test
 {
 protected:
@@ -83,8 +91,8 @@ protected:
     const QByteArray netImage = quu::test::imageBytes(1500, 2);
     QString appPath;
     QString netPath;
-    std::shared_ptr<fwup::IComponentRelocator> relocator = std::make_shared<fwup::DirectConnectionComponentRelocator>(
-        2, std::chrono::milliseconds(20), quu::test::fastUpdateTimings());
+    std::shared_ptr<fwup::IComponentRelocator> relocator =
+        std::make_shared<fwup::DirectConnectionComponentRelocator>(relocationTimings());
     Putter putter{kProductType, 2, quu::test::fastUpdateTimings()};
     int successes = 0;
     int failures = 0;
@@ -237,6 +245,28 @@ TEST_F(ToskarFilePutterTest, StartWhileRunningOrWithoutConnectionFailsOnlyTheNew
     // Idle again: a second run works.
     start(QString(), netPath, foundAt);
     ASSERT_TRUE(runEventsUntil([&] { return successes == 2; }, 10000));
+}
+
+// The relocator is shared with the putter's owner and may outlive it: a
+// putter destroyed while relocating leaves no relocation calling back into it.
+TEST_F(ToskarFilePutterTest, DestroyedWhileRelocatingCancelsTheRelocation)
+{
+    Accessory::RestartScript restart;
+    restart.comesBack = false;
+    accessory->setRestartScript(restart);
+    auto shortLived = std::make_unique<Putter>(kProductType, 2, quu::test::fastUpdateTimings());
+    int calls = 0;
+    int rampSteps = 0;
+    const auto count = [&](fwup::ProgressPercent) {};
+    shortLived->start(relocator, QString(), QString(), kAccessorySerial, accessory->location(),
+                      [&](const QString &) { ++calls; }, count, count,
+                      [&](fwup::ProgressPercent) { ++rampSteps; }, [&] { ++calls; });
+    // The reset ramp has ended and the relocator's first pass is due.
+    ASSERT_TRUE(runEventsUntil([&] { return rampSteps == 91; }));
+    runEventsUntil([] { return false; }, 5);
+    shortLived.reset();
+    runEventsUntil([] { return false; }, 200);
+    EXPECT_EQ(calls, 0);
 }
 
 } // namespace

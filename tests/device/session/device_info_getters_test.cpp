@@ -275,8 +275,11 @@ TEST_F(DeviceInfoGettersTest, FilePutOffsetGetterAsksForTheGivenFile)
 {
     fwup::FilePutOffsetGetter getter(centre, kFastExchange);
     int failures = 0;
-    getter.start([](const unsigned &) {}, [&] { ++failures; }, 0x2B49);
-    ASSERT_TRUE(pumpUntil([&] { return failures > 0; })); // the accessory does not answer file puts
+    std::optional<unsigned> offset;
+    getter.start([&](const unsigned &next) { offset = next; }, [&] { ++failures; }, 0x2B49);
+    ASSERT_TRUE(pumpUntil([&] { return offset || failures > 0; }));
+    EXPECT_EQ(offset, 0u); // nothing stored in that file yet
+    EXPECT_EQ(failures, 0);
     ASSERT_GE(accessory->requests().size(), 1u);
     const auto &request = accessory->requests().front();
     EXPECT_EQ(request.mode, quu::test::MessageMode::GET);

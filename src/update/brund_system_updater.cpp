@@ -5,7 +5,6 @@
 
 #include <QDebug>
 
-#include <chrono>
 #include <memory>
 
 namespace fwup {
@@ -13,9 +12,7 @@ namespace fwup {
 BrundSystemUpdater::BrundSystemUpdater(DetectorType detectorType, qysw::corble::ProductTypeId productType,
                                        std::uint8_t productModel, const ToskarComponentUpdaterTimings &timings)
     : componentUpdater_(productType, productModel,
-                        std::make_shared<DirectConnectionComponentRelocator>(
-                            timings.update.relocationMaxAttempts,
-                            std::chrono::milliseconds(timings.update.relocationRetryIntervalMs), timings.update),
+                        std::make_shared<DirectConnectionComponentRelocator>(timings.update),
                         timings)
     , detectorType_(detectorType)
 {

@@ -58,7 +58,8 @@ public:
 
     // The Brund system updater passes product type 162 and its model number.
     ToskarComponentUpdater(qysw::corble::ProductTypeId productType, std::uint8_t productModel,
-                           std::shared_ptr<IComponentRelocator> relocator, const ToskarComponentUpdaterTimings &timings = {});
+                           std::shared_ptr<IComponentRelocator> relocator,
+                           const ToskarComponentUpdaterTimings &timings = {});
     ~ToskarComponentUpdater();
 
     ToskarComponentUpdater(const ToskarComponentUpdater &) = delete;
@@ -69,11 +70,11 @@ public:
     // later, from the event loop. False: an image file is empty (or missing);
     // nothing was sent and done(false) has already been called. Throws
     // std::invalid_argument ("Handler functors can not be null") when progress
-    // or done is empty; nothing changes then. Everything the run needs of
-    // identity and update (serial number, image paths, target version) is
-    // copied here, so the caller need not keep them beyond this call. Progress
-    // runs from 0 to 100 and never falls within a run. The caller offers one
-    // run at a time.
+    // or done is empty; nothing changes then. The serial number, the image
+    // paths and the target version are copied here: the caller keeps only the
+    // image files (the update) until done, and nothing is read through
+    // identity or update later. Progress runs from 0 to 100 and never falls
+    // within a run. The caller offers one run at a time.
     bool startUpdate(const ToskarComponentIdentity &identity, const QString &location,
                      const ToskarComponentUpdate &update, const ProgressHandler &progress, const DoneHandler &done,
                      const QString &locationPrefix);

@@ -271,8 +271,8 @@ TEST_F(AccessoryRunTest, APrefixIsJoinedAndAnEarlyFailureEndsOnTheNextTick)
                                     update->componentUpdate(), [](ProgressPercent) {}, done.handler(),
                                     QStringLiteral("SRL::")));
     EXPECT_TRUE(done.results.empty());
-    EXPECT_TRUE(log.contains(QStringLiteral("Failed to establish connection to \"SRL::0x2b5d::0x1032::/dev/hidraw-a\"")))
-        << log.joined().toStdString();
+    const QString joined = QStringLiteral("\"SRL::0x2b5d::0x1032::/dev/hidraw-a\"");
+    EXPECT_TRUE(log.contains(QStringLiteral("Failed to establish connection to ") + joined)) << log.joined().toStdString();
     ASSERT_TRUE(quu::test::runEventsUntil([&] { return !done.results.empty(); }, 10000));
     quu::test::runEventsUntil([] { return false; }, 20);
     EXPECT_EQ(done.results, std::vector<bool>{false});

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/firmware_update_state_machine.h"
+#include "core/version.h"
 
 #include <QPixmap>
 #include <QString>
@@ -9,16 +10,21 @@
 #include <memory>
 #include <vector>
 
+class QDragEnterEvent;
+class QDropEvent;
 class QEvent;
 class Ui_MainWindow;
 
 namespace fwup {
 
 class FirmwareCatalog;
+class ISystemIdentity;
 
 // The program's one top-level window: it starts the firmware-update state
-// machine, ticks it, shows a page for the machine's state and asks for another
-// user-interface language when the user picks one.
+// machine, ticks it, shows and fills a page for the machine's state, turns the
+// user's presses into selections on the machine, takes firmware files dropped
+// on it while searching, and asks for another user-interface language when the
+// user picks one. It refuses to close while firmware is being installed.
 class MainWindow : public QWidget
 {
     Q_OBJECT
@@ -57,6 +63,9 @@ public:
     // The language menu's rows, in the order added.
     const std::vector<LanguageEntry> &languages() const;
 
+    // Receives every event of the application through the event dispatcher:
+    // refuses the window's close while installing and runs the actions of the
+    // labels that act as buttons (the press goes no further).
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 signals:
@@ -64,6 +73,12 @@ signals:
     void languageChangeRequested(QString langCode);
 
 protected:
+    // Accepted only while the machine searches for a detector and the drag
+    // carries a local file.
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    // Each dropped local file goes to every registered firmware file parser and
+    // what they find into the catalog; the page does not change.
+    void dropEvent(QDropEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
@@ -71,7 +86,33 @@ private:
 
     void onStateChanged(FirmwareUpdateStateMachine::State state);
     void showPageForState(FirmwareUpdateStateMachine::State state, bool reset);
+    // The identified system; null, with the search page shown, when the machine
+    // holds none (it was aborted or the system went away).
+    const ISystemIdentity *identityOrSearchPage();
+    // The identified system when the caller is to show a page of its own; null
+    // when the search page (no system) or the restore page (restore mode) was
+    // shown instead.
+    const ISystemIdentity *identityForOwnPage(bool reset);
+    void showSearchPage();
+    void showIdentifiedPage(const QString &detectorDisplayName);
+    void showUpToDatePage(bool reset);
+    void showFirmwareSelectionPage(bool reset);
+    void showUpdatesAvailablePage(const ComponentVersions &current, const ComponentVersions &offered,
+                                  bool versionsSupported, const int &readiness, bool coilWarning);
+    void showDownloadAvailablePage(const ComponentVersions &current, const ComponentVersions &offered,
+                                   int downloadSize);
+    void showRestorePage(const ISystemIdentity &identity, bool reset);
+    void rebuildRestoreList(const ISystemIdentity &identity);
+    void onRestoreSelectionChanged(int index);
+    void onRestoreGoClicked();
+    void leaveRestoreMode();
+    void showDownloadingPage(bool reset);
+    void setDownloadProgress(int percent);
+    void showInstallingPage(bool reset);
+    void setInstallProgress(bool determinate, int percent);
+    void showAboutDialog();
     void showLanguageMenu();
+    void switchToPage(QWidget *page, bool moreOptionsVisible);
 
     // The widgets of the window's form (main_window.ui), reached by their
     // object names; the widgets themselves belong to the window.
@@ -80,6 +121,18 @@ private:
 
     friend void saveScreenshots(const char *langCode, MainWindow *window);
 };
+
+// The versions of every component key present, ascending, each "major.minor.patch",
+// joined with "-"; empty for no versions. {8: 1.4.12, 10: 2.0.3} gives "1.4.12-2.0.3".
+QString formatVersions(const ComponentVersions &versions);
+
+// The text of the identified page for a system of the given display name.
+QString identifiedText(const QString &name);
+
+// The text of a download-and-install control: with the size in decimal
+// megabytes (bytes / 1000000, two decimals, in the default locale's digits) for
+// a size of 1 byte or more, without it otherwise.
+QString downloadButtonText(int sizeBytes);
 
 // Renders every page of window in turn and saves each as
 // "<current folder>/quu_<langCode>_<page, two digits>.png". A picture that cannot

@@ -2,6 +2,7 @@
 
 #include "firmware/package_auth_secrets.h"
 
+#include "firmware/package_auth_test_secrets.h"
 #include "qysw/qybv3/auth_generator_registry.h"
 #include "support/log_capture.h"
 #include "support/qyb/qyb_package_builder.h"
@@ -22,22 +23,6 @@ const char *const kRegisteredIds[] = {
     "KST2CPM1", "KST2CPM2", "KST2BMA1", "KST2BMN1", "BLTNCP01", "BLTNBMA1", "BLTNBMN1", "DUSKCB01",
     "WRNDCP01", "WRNDBMA1", "WRNDBMN1", "HOMBCP01", "BRUNDA01", "BRUNDN01", "BRUNDA02", "BRUNDN02",
 };
-
-// Writes the texts into the settings keys of blockId (an empty text removes the setting).
-void installAuthSecrets(const QByteArray &blockId, const QByteArray &prefix, const QByteArray &suffix)
-{
-    const BlockId id = blockIdFromText(blockId.constData());
-    QSettings settings;
-    const std::pair<AuthSecretPart, QByteArray> parts[] = {{AuthSecretPart::PREFIX, prefix},
-                                                            {AuthSecretPart::SUFFIX, suffix}};
-    for (const auto &[part, text] : parts) {
-        if (text.isEmpty())
-            settings.remove(fwup::authSecretSettingKey(id, part));
-        else
-            settings.setValue(fwup::authSecretSettingKey(id, part), QString::fromLatin1(text));
-    }
-    settings.sync();
-}
 
 // Warnings of the package library's traces: "W|file:line|message".
 int tracedWarnings(const quu::test::LogCapture &log, const QString &message)

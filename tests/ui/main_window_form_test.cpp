@@ -191,7 +191,7 @@ const QMap<QString, QString> kTranslatable = {
     {"labelInstallationFailed", "Installation failed."},
     {"labelnstallFailedContactServiceCentre",
      "The update has not been installed.<br/>\nTry again, or contact a <a style=\"color:#E1251B;\" "
-     "href=\"https://www.quenlar.com/customer-care/service-support\">Quenlar service centre</a> for "
+     "href=\"https://www.quenlar.example/customer-care/service-support\">Quenlar service centre</a> for "
      "assistance."},
     {"installFailedQuitButton", "QUIT"},
     {"installFailedTryAgainButton", "TRY AGAIN"},

@@ -1,24 +1,12 @@
 #include "app/startup/shipped_firmware.h"
 
-#include "core/global_registry.h"
 #include "firmware/firmware_catalog.h"
-#include "update/firmware_file_parser.h"
 
 #include <QDebug>
 #include <QDirIterator>
 #include <QFileInfo>
 
 namespace fwup {
-
-void parseFirmwareFile(const QString &filePath, FirmwareCatalog &catalog)
-{
-    const QList<QSharedPointer<FirmwareFileParser>> parsers = globalRegistry<FirmwareFileParser>();
-    for (const QSharedPointer<FirmwareFileParser> &parser : parsers) {
-        const std::vector<std::unique_ptr<IFirmwareCatalogFile>> entries = parser->parse(filePath);
-        for (const std::unique_ptr<IFirmwareCatalogFile> &entry : entries)
-            catalog.addOrUpdateFirmware(*entry);
-    }
-}
 
 void scanBundledFirmware(const QString &folder, FirmwareCatalog &catalog)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/parse_firmware_file.h"
 #include "app/startup/raw_data_resources.h"
 
 #include <QString>
@@ -15,11 +16,6 @@ class FirmwareCatalog;
 // Makes the temporary file into which an embedded package is written before it
 // is parsed; the default makes a QTemporaryFile in the system's temporary folder.
 using TemporaryFileFactory = std::function<std::unique_ptr<QTemporaryFile>()>;
-
-// Offers the file to every registered firmware file parser, in registry order,
-// and adds every entry they return to catalog. A file that no parser takes is
-// left alone (the parsers log their reasons); a failed add is logged by catalog.
-void parseFirmwareFile(const QString &filePath, FirmwareCatalog &catalog);
 
 // Parses every regular file below folder, subfolders included. A missing folder
 // holds no files.

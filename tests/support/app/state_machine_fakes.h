@@ -67,6 +67,9 @@ public:
     {
         QString serial;
         fwup::DetectorType type = fwup::BRUND_MODEL_2;
+        // When set, a clone of it is the identification, in place of an
+        // accessory at version 1.0.0 with valid components.
+        std::shared_ptr<const fwup::ISystemIdentity> identity;
     };
 
     std::unique_ptr<fwup::ISystemIdentity> identify(const QString &location) override
@@ -78,6 +81,8 @@ public:
         const auto found = systems.constFind(location);
         if (found == systems.constEnd())
             return nullptr;
+        if (found->identity)
+            return found->identity->clone();
         return std::make_unique<fwup::BrundSystemIdentity>(fwup::Version(1, 0, 0), 1, found->serial, found->type,
                                                            true);
     }

@@ -1,0 +1,289 @@
+// The blocking device file putter against the simulated legacy device's
+// bootloader: the chunks at the offsets the device names and the closing empty
+// chunk, progress, the offset questions of a silent device, ERR replies, a
+// stranger's INF, an offset inside the file after the closing chunk, and a read
+// failure in the middle of a put.
+
+#include "device/link/connection_builder.h"
+#include "update/corble_device_file_putter.h"
+#include "update/legacy_update_test_support.h"
+
+#include <QBuffer>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+
+namespace {
+
+using namespace quu::test;
+using fwup::CorbleDeviceFilePutter;
+using Answer = SimulatedCorbleDevice::Answer;
+
+constexpr std::uint16_t kFirmware = SimulatedLegacyDevice::kFirmwareFileId;
+
+// Delays short enough for a test, far enough apart to tell each question.
+fwup::DeviceFilePutTimings fastTimings()
+{
+    fwup::DeviceFilePutTimings timings;
+    timings.retryDelaysMs = {10, 20, 30, 40, 50, 60, 300};
+    return timings;
+}
+
+// A first question late enough that a busy machine never asks before the
+// device's answer is in, for the courses that need no question.
+fwup::DeviceFilePutTimings patientTimings(std::int64_t firstQuestionMs = 1000)
+{
+    fwup::DeviceFilePutTimings timings;
+    for (std::size_t i = 0; i < timings.retryDelaysMs.size(); ++i)
+        timings.retryDelaysMs[i] = firstQuestionMs + static_cast<std::int64_t>(i) * 50;
+    return timings;
+}
+
+// Bytes of a source that fails every read from `failFrom` on, as a disk that
+// breaks in the middle of a file.
+class FailingSource : public QBuffer
+{
+public:
+    FailingSource(const QByteArray &bytes, qint64 failFrom)
+        : failFrom_(failFrom)
+    {
+        setData(bytes);
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        if (pos() >= failFrom_) {
+            setErrorString(QStringLiteral("simulated read error"));
+            return -1;
+        }
+        return QBuffer::readData(data, maxSize);
+    }
+
+private:
+    qint64 failFrom_;
+};
+
+class DeviceFilePutterTest : public LegacyDeviceTest
+{
+protected:
+    SimulatedLegacyDevice::Mode initialMode() const override { return SimulatedLegacyDevice::Mode::BOOTLOADER; }
+
+    void SetUp() override
+    {
+        LegacyDeviceTest::SetUp();
+        ASSERT_TRUE(files_.isValid());
+        device->setOperatorLoggedIn(true);
+        connection = fwup::makeDeviceConnectionChain(device->location());
+        ASSERT_TRUE(connection);
+    }
+
+    // A putter of the firmware file whose progress reports land in `progress`.
+    std::unique_ptr<CorbleDeviceFilePutter> makePutter(std::uint16_t chunkSize,
+                                                       const fwup::DeviceFilePutTimings &timings = patientTimings())
+    {
+        auto putter = std::make_unique<CorbleDeviceFilePutter>(kFirmware, chunkSize, timings);
+        QObject::connect(putter.get(), &CorbleDeviceFilePutter::filePutProgress,
+                         [this](int percent) { progress.push_back(percent); });
+        return putter;
+    }
+
+    QString writeFile(const QByteArray &bytes) { return writeImage(files_.filePath("firmware.bin"), bytes); }
+
+    // Offset and length of every file-put SET, in order.
+    std::vector<std::pair<std::uint32_t, std::size_t>> sets() const
+    {
+        std::vector<std::pair<std::uint32_t, std::size_t>> result;
+        for (const PutPacket &packet : filePutPackets(*device))
+            result.emplace_back(packet.offset, packet.length);
+        return result;
+    }
+
+    // Milliseconds from the first request to each later one; each request of
+    // these tests fits one report.
+    std::vector<std::int64_t> timesSinceFirstRequestMs() const
+    {
+        std::vector<std::int64_t> gaps = gapsBetweenRequestsMs();
+        std::partial_sum(gaps.begin(), gaps.end(), gaps.begin());
+        return gaps;
+    }
+
+    std::shared_ptr<fwup::CorbleConnection> connection;
+    std::vector<int> progress;
+    LogCapture log;
+
+private:
+    QTemporaryDir files_;
+};
+
+TEST_F(DeviceFilePutterTest, PutsTheFileAtTheOffsetsTheDeviceNamesAndClosesItWithAnEmptyChunk)
+{
+    const QByteArray bytes = imageBytes(2500);
+    auto putter = makePutter(1024);
+
+    EXPECT_TRUE(putter->putFile(*connection, writeFile(bytes)));
+
+    using Set = std::pair<std::uint32_t, std::size_t>;
+    EXPECT_EQ(sets(), (std::vector<Set>{{0, 1024}, {1024, 1024}, {2048, 452}, {2500, 0}}));
+    // 1024 / 2500 and 2048 / 2500 of the file, truncated.
+    EXPECT_EQ(progress, (std::vector<int>{40, 81, 100}));
+    EXPECT_EQ(device->completedPuts(kFirmware), std::vector<QByteArray>{bytes});
+    EXPECT_EQ(putter->state(), CorbleDeviceFilePutter::COMPLETE);
+    EXPECT_EQ(modesOf(MessageId::FILE_PUT), std::vector<MessageMode>(4, MessageMode::SET)) << "no question needed";
+}
+
+TEST_F(DeviceFilePutterTest, AnEmptyFileIsOnlyTheClosingChunk)
+{
+    auto putter = makePutter(1024);
+
+    EXPECT_TRUE(putter->putFile(*connection, writeFile({})));
+
+    using Set = std::pair<std::uint32_t, std::size_t>;
+    EXPECT_EQ(sets(), (std::vector<Set>{{0, 0}}));
+    EXPECT_EQ(device->completedPuts(kFirmware), std::vector<QByteArray>{QByteArray()});
+}
+
+TEST_F(DeviceFilePutterTest, AnOffsetInsideTheFileAfterTheClosingChunkResendsFromThereAndClosesTheFileAgain)
+{
+    const QByteArray bytes = imageBytes(40);
+    bool named = false;
+    device->setHandler(MessageId::FILE_PUT, [&](const DeviceRequest &request) {
+        // The first closing chunk is answered with an offset inside the file.
+        if (!named && request.mode == MessageMode::SET && request.body.size() == 8u) {
+            named = true;
+            return DeviceReply::inf(MessageId::FILE_PUT).u16(kFirmware).u32(16).u16(0);
+        }
+        return device->filePutReply(request);
+    });
+    auto putter = makePutter(16);
+
+    EXPECT_TRUE(putter->putFile(*connection, writeFile(bytes)));
+
+    using Set = std::pair<std::uint32_t, std::size_t>;
+    EXPECT_EQ(sets(), (std::vector<Set>{{0, 16}, {16, 16}, {32, 8}, {40, 0}, {16, 16}, {40, 0}}))
+        << "the device that named 16 stands at 40: the file is closed once more";
+    EXPECT_EQ(device->completedPuts(kFirmware), std::vector<QByteArray>{bytes});
+}
+
+TEST_F(DeviceFilePutterTest, ASilentDeviceIsAskedSevenTimesAfterTheDelaysSinceTheChunkThenThePutFails)
+{
+    device->script(MessageId::FILE_PUT, Answer::MISSING);
+    const fwup::DeviceFilePutTimings timings = fastTimings();
+    auto putter = makePutter(16, timings);
+
+    EXPECT_FALSE(putter->putFile(*connection, writeFile(imageBytes(10))));
+
+    EXPECT_EQ(modesOf(MessageId::FILE_PUT),
+              (std::vector<MessageMode>{MessageMode::SET, MessageMode::GET, MessageMode::GET, MessageMode::GET,
+                                        MessageMode::GET, MessageMode::GET, MessageMode::GET, MessageMode::GET}));
+    const std::vector<std::int64_t> sinceChunk = timesSinceFirstRequestMs();
+    ASSERT_EQ(sinceChunk.size(), 7u);
+    for (std::size_t i = 0; i < sinceChunk.size(); ++i)
+        EXPECT_GE(sinceChunk[i], timings.retryDelaysMs[i]) << "question " << i + 1;
+    // Counted from the chunk, not from the question before: 300 ms, not 510.
+    EXPECT_LT(sinceChunk.back(), 450);
+    EXPECT_EQ(log.count("Retrying with GET file put LPD. Last index"), 7);
+    EXPECT_EQ(log.warnings(), QStringList{"Command retry exceeded, giving up"});
+    EXPECT_EQ(putter->state(), CorbleDeviceFilePutter::ERROR);
+    EXPECT_TRUE(progress.empty());
+}
+
+TEST_F(DeviceFilePutterTest, AnErrReplyKeepsThePutWaitingAndAParameterErrorAsksForTheOffsetAtOnce)
+{
+    struct Case
+    {
+        const char *name;
+        std::uint8_t errorCode;
+        const char *message;
+        bool asksAtOnce;
+    };
+    const Case cases[] = {
+        {"parameter", 2, "File put LPD parameter, is this device sending the correct offset?", true},
+        {"unauthorised", 4, "File put LPD unauthorised, is this device logged in as operator?", false},
+        {"unhandled", 9, "File put LPD unhandled, is this device a bootloader?", false},
+        {"other", 8, "Received ERR command : ", false},
+    };
+    const fwup::DeviceFilePutTimings timings = patientTimings(400);
+    const QByteArray bytes = imageBytes(40);
+    for (const Case &c : cases) {
+        device->clearRequests();
+        device->script(MessageId::FILE_PUT, Answer::ERROR, 1, c.errorCode);
+        LogCapture caseLog;
+        auto putter = makePutter(16, timings);
+        QElapsedTimer clock;
+        clock.start();
+
+        EXPECT_TRUE(putter->putFile(*connection, writeFile(bytes))) << c.name;
+
+        ASSERT_GE(device->requests().size(), 2u) << c.name;
+        EXPECT_EQ(device->requests()[1].mode, MessageMode::GET) << c.name << ": the offset is asked";
+        EXPECT_EQ(clock.elapsed() < 400, c.asksAtOnce) << c.name << ": " << clock.elapsed() << " ms";
+        EXPECT_TRUE(caseLog.contains(c.message)) << c.name;
+        EXPECT_EQ(device->completedPuts(kFirmware).back(), bytes) << c.name;
+    }
+}
+
+TEST_F(DeviceFilePutterTest, AnInfForAnotherFileIsLoggedAsUnexpectedAndChangesNothing)
+{
+    const QByteArray bytes = imageBytes(40);
+    bool answered = false;
+    device->setHandler(MessageId::FILE_PUT, [&](const DeviceRequest &request) {
+        if (!answered) {
+            answered = true;
+            return DeviceReply::inf(MessageId::FILE_PUT).u16(0x1234).u32(7).u16(0);
+        }
+        return device->filePutReply(request);
+    });
+    auto putter = makePutter(16, patientTimings(200));
+
+    EXPECT_TRUE(putter->putFile(*connection, writeFile(bytes)));
+
+    EXPECT_TRUE(log.contains("Received unexpected"));
+    EXPECT_TRUE(log.contains("INF"));
+    using Set = std::pair<std::uint32_t, std::size_t>;
+    EXPECT_EQ(sets(), (std::vector<Set>{{0, 16}, {0, 16}, {16, 16}, {32, 8}, {40, 0}}))
+        << "offset 7 of the other file is never sent; the question brings offset 0 again";
+    EXPECT_EQ(device->completedPuts(kFirmware), std::vector<QByteArray>{bytes});
+}
+
+TEST_F(DeviceFilePutterTest, AReadFailureInTheMiddleOfThePutEndsItAtOnce)
+{
+    FailingSource source(imageBytes(2500), 1024);
+    auto putter = makePutter(1024);
+
+    EXPECT_FALSE(putter->put(*connection, source));
+
+    EXPECT_EQ(filePutPackets(*device).size(), 1u) << "only the chunk before the failure";
+    EXPECT_EQ(device->requestCount(MessageId::FILE_PUT), 1) << "no question about an offset it cannot read";
+    EXPECT_TRUE(log.contains(QtWarningMsg, "Failed to read chunk from firmware file:"));
+    EXPECT_TRUE(log.contains("simulated read error"));
+    EXPECT_EQ(putter->state(), CorbleDeviceFilePutter::ERROR);
+}
+
+TEST_F(DeviceFilePutterTest, AFileThatCannotBeOpenedSendsNothing)
+{
+    auto putter = makePutter(1024);
+
+    EXPECT_FALSE(putter->putFile(*connection, QStringLiteral("/nonexistent/firmware.bin")));
+
+    EXPECT_TRUE(device->requests().empty());
+    ASSERT_EQ(log.warnings().size(), 1);
+    EXPECT_TRUE(log.warnings().front().startsWith(R"(Could not open "/nonexistent/firmware.bin" for reading:)"))
+        << log.warnings().front().toStdString();
+}
+
+TEST(DeviceFilePutterStates, NamesEveryStateAndNoOther)
+{
+    EXPECT_EQ(CorbleDeviceFilePutter::stateName(CorbleDeviceFilePutter::IDLE), "IDLE");
+    EXPECT_EQ(CorbleDeviceFilePutter::stateName(CorbleDeviceFilePutter::ISSUE_FILE_PUT_LPD), "ISSUE_FILE_PUT_LPD");
+    EXPECT_EQ(CorbleDeviceFilePutter::stateName(CorbleDeviceFilePutter::WAIT_FOR_FILE_PUT), "WAIT_FOR_FILE_PUT");
+    EXPECT_EQ(CorbleDeviceFilePutter::stateName(CorbleDeviceFilePutter::COMPLETE), "COMPLETE");
+    EXPECT_EQ(CorbleDeviceFilePutter::stateName(CorbleDeviceFilePutter::ERROR), "ERROR");
+    EXPECT_EQ(CorbleDeviceFilePutter::stateName(5), "?INVALID_STATE?");
+    EXPECT_EQ(CorbleDeviceFilePutter::stateName(-1), "?INVALID_STATE?");
+}
+
+} // namespace

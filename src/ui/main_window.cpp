@@ -36,6 +36,13 @@ constexpr int kLanguageFlagWidthPx = 36;
 constexpr int kLanguageFlagHeightPx = 24;
 constexpr double kBytesPerMegabyte = 1000000.0;
 
+// The marketing pictures' demonstration values: a download of 3.5 megabytes,
+// both progress displays at 20 per cent, and this build's accessory with an
+// older and a newer application version.
+constexpr int kDemoDownloadBytes = 3500000;
+constexpr int kDemoProgressPercent = 20;
+constexpr DetectorType kDemoDetectorType = BRUND_MODEL_2;
+
 // Readiness statuses of the identified system; any other value means ready.
 constexpr int kReadinessCheckFailed = 1;
 constexpr int kReadinessBatteryLow = 3;
@@ -96,6 +103,11 @@ QString currentVersionText(const ComponentVersions &versions)
 QString newVersionText(const ComponentVersions &versions)
 {
     return MainWindow::tr("New software version: %1").arg(formatVersions(versions));
+}
+
+ComponentVersions demoVersions(quint8 major, quint8 minor, quint8 patch)
+{
+    return {{ComponentKey::kAccessoryApplication, Version(major, minor, patch)}};
 }
 
 } // namespace
@@ -209,6 +221,10 @@ MainWindow::~MainWindow()
 void MainWindow::addLanguage(const QString &code, const QString &nativeName, const QPixmap &flag)
 {
     d_->languages.push_back(LanguageEntry{flag, nativeName, code});
+    // The form's placeholder text is no flag: until a language has loaded (and
+    // for good when none can) the label stays empty.
+    if (ui_->languageLabel->pixmap().isNull())
+        ui_->languageLabel->setText(QString());
     ui_->languageLabel->show();
 }
 
@@ -284,8 +300,42 @@ void MainWindow::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
     if (event->type() != QEvent::LanguageChange)
         return;
+    // The form's texts in the new language; this also puts the form's own texts
+    // back on the labels that the pages fill, so the current page is filled
+    // again (its list and progress kept).
     ui_->retranslateUi(this);
     showPageForState(d_->stateMachine->state(), false);
+    ui_->labelDetectorIdentifiedCheckingForUpdates->setText(identifiedText(d_->detectorDisplayName));
+    if (d_->screenshotMode)
+        showDemonstrationValues();
+}
+
+void MainWindow::showDemonstrationValues()
+{
+    // Every page is filled as a real run would fill it, so that no picture
+    // shows a "%1", an empty name or the form's sample list.
+    const ComponentVersions older = demoVersions(3, 6, 2);
+    const ComponentVersions newer = demoVersions(3, 7, 1);
+    ui_->labelDetectorIdentifiedCheckingForUpdates->setText(identifiedText(detectorTypeDisplayName(kDemoDetectorType)));
+    ui_->upToDatePageCurrentVersionLabel->setText(currentVersionText(newer));
+    fillUpdatesAvailablePage(older, newer, true, 0, false);
+    fillDownloadAvailablePage(older, newer, kDemoDownloadBytes);
+
+    ui_->restorePageCurrentVersionLabel->setText(currentVersionText(newer));
+    ui_->restorePageCurrentVersionLabel->show();
+    QComboBox *list = ui_->restorePageComboBox;
+    list->clear();
+    for (const ComponentVersions &previous : {demoVersions(3, 5, 4), older}) {
+        const Machine::AvailableFirmware firmware{previous, true, kDemoDownloadBytes};
+        list->addItem(formatVersions(previous), QVariant::fromValue(firmware));
+    }
+    showRestoreChoices(false);
+
+    const QString downloadText = downloadButtonText(kDemoDownloadBytes);
+    ui_->dlAvailPageDlAndInstallButtonLabel->setText(downloadText);
+    ui_->restorePageGoButtonLabel->setText(downloadText);
+    setDownloadProgress(kDemoProgressPercent);
+    setInstallProgress(true, kDemoProgressPercent);
 }
 
 void MainWindow::onStateChanged(FirmwareUpdateStateMachine::State state)
@@ -428,6 +478,14 @@ void MainWindow::showFirmwareSelectionPage(bool reset)
 void MainWindow::showUpdatesAvailablePage(const ComponentVersions &current, const ComponentVersions &offered,
                                           bool versionsSupported, const int &readiness, bool coilWarning)
 {
+    fillUpdatesAvailablePage(current, offered, versionsSupported, readiness, coilWarning);
+    // A low battery rules out a restore as well.
+    switchToPage(ui_->pageUpdatesAvailable, readiness != kReadinessBatteryLow);
+}
+
+void MainWindow::fillUpdatesAvailablePage(const ComponentVersions &current, const ComponentVersions &offered,
+                                          bool versionsSupported, int readiness, bool coilWarning)
+{
     if (hasVersion(current, ComponentKey::kControlPod) || hasVersion(current, ComponentKey::kAccessoryApplication)) {
         ui_->updatesAvailPageCurrentVersionLabel->setText(currentVersionText(current));
         ui_->updatesAvailPageCurrentVersionLabel->show();
@@ -442,11 +500,16 @@ void MainWindow::showUpdatesAvailablePage(const ComponentVersions &current, cons
     const bool notReady = showNote(ui_->upgradeAvailablePageReadinessStatusLabel, readinessText(readiness));
     ui_->updatesAvailPageInstallButton->setVisible(!notReady);
     arrangeUpdateButtons(ui_->gridLayout_4, !notReady);
-    // A low battery rules out a restore as well.
-    switchToPage(ui_->pageUpdatesAvailable, readiness != kReadinessBatteryLow);
 }
 
 void MainWindow::showDownloadAvailablePage(const ComponentVersions &current, const ComponentVersions &offered,
+                                           int downloadSize)
+{
+    fillDownloadAvailablePage(current, offered, downloadSize);
+    switchToPage(ui_->pageDownloadUpdateAvailable, true);
+}
+
+void MainWindow::fillDownloadAvailablePage(const ComponentVersions &current, const ComponentVersions &offered,
                                            int downloadSize)
 {
     // Only a detector's control-pod version is shown here.
@@ -454,7 +517,6 @@ void MainWindow::showDownloadAvailablePage(const ComponentVersions &current, con
     ui_->dlAvailPageCurrentVersionLabel->setVisible(hasVersion(current, ComponentKey::kControlPod));
     ui_->dlAvailPageNewVersionLabel->setText(newVersionText(offered));
     ui_->dlAvailPageDlAndInstallButtonLabel->setText(downloadButtonText(downloadSize));
-    switchToPage(ui_->pageDownloadUpdateAvailable, true);
 }
 
 void MainWindow::showRestorePage(const ISystemIdentity &identity, bool reset)
@@ -492,14 +554,19 @@ void MainWindow::rebuildRestoreList(const ISystemIdentity &identity)
         if (allSupported)
             allSupported = machine->isFirmwareVersionSupported(firmware.versions);
     }
+    showRestoreChoices(!(detectorSupported && allSupported));
+}
 
+void MainWindow::showRestoreChoices(bool versionWarning)
+{
+    QComboBox *list = ui_->restorePageComboBox;
     const bool anyItem = list->count() > 0;
     ui_->labelRestoreAPreviousUpdateVersion->setVisible(anyItem);
     ui_->labelNoPreviousUpdateVersionsAvailable->setVisible(!anyItem);
     list->setVisible(anyItem);
     ui_->restorePageCancelButton->setVisible(anyItem);
     ui_->restorePageCancelGoldButton->setVisible(!anyItem);
-    ui_->restorePageVersionWarningLabel->setVisible(anyItem && !(detectorSupported && allSupported));
+    ui_->restorePageVersionWarningLabel->setVisible(anyItem && versionWarning);
     if (!anyItem) {
         ui_->restorePageGoButtonLabel->hide();
         return;
@@ -593,6 +660,11 @@ void MainWindow::showLanguageMenu()
 
 void saveScreenshots(const char *langCode, MainWindow *window)
 {
+    // A language loaded just before reaches the window as posted events, first
+    // to the application, which then posts one to each window: deliver both, so
+    // that the pictures show the language they are named after.
+    QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::LanguageChange);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
     QStackedWidget *pages = window->ui_->stackedWidget;
     const int count = pages->count();
     for (int page = 0; page < count; ++page) {

@@ -99,10 +99,19 @@ private:
     void showFirmwareSelectionPage(bool reset);
     void showUpdatesAvailablePage(const ComponentVersions &current, const ComponentVersions &offered,
                                   bool versionsSupported, const int &readiness, bool coilWarning);
+    void fillUpdatesAvailablePage(const ComponentVersions &current, const ComponentVersions &offered,
+                                  bool versionsSupported, int readiness, bool coilWarning);
     void showDownloadAvailablePage(const ComponentVersions &current, const ComponentVersions &offered,
+                                   int downloadSize);
+    void fillDownloadAvailablePage(const ComponentVersions &current, const ComponentVersions &offered,
                                    int downloadSize);
     void showRestorePage(const ISystemIdentity &identity, bool reset);
     void rebuildRestoreList(const ISystemIdentity &identity);
+    // Shows the list and its go control when the list has items (selecting the
+    // last, highest one), or the no-versions heading and the gold cancel.
+    void showRestoreChoices(bool versionWarning);
+    // Screenshot mode: fills every page with demonstration values.
+    void showDemonstrationValues();
     void onRestoreSelectionChanged(int index);
     void onRestoreGoClicked();
     void leaveRestoreMode();

@@ -464,13 +464,18 @@ TEST_F(MainWindowTest, PicturesSamplesAndProgressBars)
 TEST_F(MainWindowTest, LanguageChangeReplacesExactlyTheTranslatableTexts)
 {
     window->setWindowTitle("Quenlar Update Utility");
-    const QMap<QString, QString> before = visibleTexts(window.get());
+    const QMap<QString, QString> built = visibleTexts(window.get());
     for (auto text = kTranslatable.begin(); text != kTranslatable.end(); ++text)
-        EXPECT_EQ(before.value(text.key()), text.value()) << text.key().toStdString();
+        EXPECT_EQ(built.value(text.key()), text.value()) << text.key().toStdString();
     for (auto text = kSetOnce.begin(); text != kSetOnce.end(); ++text)
-        EXPECT_EQ(before.value(text.key()), text.value()) << text.key().toStdString();
+        EXPECT_EQ(built.value(text.key()), text.value()) << text.key().toStdString();
 
-    // A catalogue of another context changes nothing.
+    // After a language change the window writes the identified text itself
+    // (for no system identified yet, an empty name); the form leaves it alone.
+    QMap<QString, QString> before = built;
+    before["labelDetectorIdentifiedCheckingForUpdates"] = " identified.\n\nChecking for updates...";
+
+    // A catalogue of another context changes nothing else.
     MarkerTranslator otherContext("fwup::MainWindow");
     QCoreApplication::installTranslator(&otherContext);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
@@ -487,6 +492,7 @@ TEST_F(MainWindowTest, LanguageChangeReplacesExactlyTheTranslatableTexts)
     QMap<QString, QString> expected = before;
     for (auto text = kTranslatable.begin(); text != kTranslatable.end(); ++text)
         expected[text.key()] = text.value().isEmpty() ? QString() : "[" + text.value() + "]";
+    expected["labelDetectorIdentifiedCheckingForUpdates"] = "[ identified.\n\nChecking for updates...]";
     EXPECT_EQ(after, expected);
     EXPECT_EQ(after.value("windowTitle"), "Quenlar Update Utility");
 

@@ -25,7 +25,10 @@ void loadTranslations(const QString &code, QTranslator *translator, MainWindow *
         qWarning() << "Failed to load translations for" << code << "- Were translations generated?";
         return;
     }
-    openSettings()->setValue(QStringLiteral("language"), code);
+    // The screenshot cycle loads every language in turn; none of them is the
+    // user's choice.
+    if (!window->screenshotMode())
+        openSettings()->setValue(QStringLiteral("language"), code);
     const QString name = QCoreApplication::translate("Application Name", "Quenlar Update Utility");
     QGuiApplication::setApplicationDisplayName(name);
     window->setWindowTitle(name);

@@ -16,8 +16,8 @@ QPixmap languageFlag(const QString &code);
 
 // Loads the user-interface language code into translator (installed on the
 // application) from ":/translations". On success stores code in the setting
-// "language", names the application and window in that language and shows its
-// flag on window. A code outside the language table does nothing; a catalogue
+// "language" (not while window takes its screenshots), names the application
+// and window in that language and shows its flag on window. A code outside the language table does nothing; a catalogue
 // that cannot be loaded is logged as a warning and changes nothing else, except
 // that translator is left empty (texts then show in English).
 void loadTranslations(const QString &code, QTranslator *translator, MainWindow *window);

@@ -39,7 +39,7 @@ Checking for updates...</source>
     </message>
     <message>
         <source>Connect a device to check for updates</source>
-        <translation>アップデートを確認するには、デバイスを接続してください</translation>
+        <translation>デバイスを接続してアップデートを確認してください</translation>
     </message>
     <message>
         <source>Current software version: %1</source>
@@ -83,7 +83,7 @@ Do not disconnect or turn off your device.</source>
 Connect one device only to check for updates.</source>
         <translation>複数のデバイスが接続されています。
 
-アップデートを確認するには、デバイスを 1 台だけ接続してください。</translation>
+1 台だけ接続して、アップデートを確認してください。</translation>
     </message>
     <message>
         <source>New software version: %1</source>

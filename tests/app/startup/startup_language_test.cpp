@@ -129,6 +129,18 @@ TEST_F(TranslationLoadingTest, LoadedLanguageIsStoredNamedAndFlagged)
     EXPECT_TRUE(capturedWarnings().isEmpty());
 }
 
+// The screenshot cycle loads every language; the user's own stays stored.
+TEST_F(TranslationLoadingTest, LanguageLoadedForScreenshotsIsNotStored)
+{
+    openSettings()->setValue(QStringLiteral("language"), QStringLiteral("fr"));
+    window.setScreenshotMode(true);
+    loadTranslations(QStringLiteral("de"), &translator, &window);
+
+    EXPECT_EQ(storedLanguage().toString(), QStringLiteral("fr"));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Quenlar Aktualisierungsprogramm"));
+    EXPECT_EQ(flagLabel()->pixmap().toImage().pixelColor(0, 0), QColor(Qt::red));
+}
+
 TEST_F(TranslationLoadingTest, CodeOutsideTheTableDoesNothing)
 {
     openSettings()->setValue(QStringLiteral("language"), QStringLiteral("xx"));

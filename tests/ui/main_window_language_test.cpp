@@ -9,6 +9,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QPainter>
+#include <QTextDocumentFragment>
 #include <QDir>
 #include <QImage>
 #include <QLabel>
@@ -353,9 +355,42 @@ TEST_F(ScreenshotModeTest, PicturesShowTheLanguageLoadedJustBeforeAndEveryPageDi
     EXPECT_EQ(child<QStackedWidget>("stackedWidget")->currentIndex(), 11);
 }
 
+// How many pixels of a text's glyphs, drawn into box as a widget draws its
+// text, fall outside box (the widget would cut them off); only those above or
+// below it when sideways is false. Glyphs from a fallback font (the Arabic
+// ones) can reach beyond the primary font's lines, by which Qt sizes widgets.
+int inkOutside(const QFont &font, const QString &text, const QRect &box, int flags, bool sideways)
+{
+    const int pad = box.height();
+    QImage canvas(box.width() + 2 * pad, box.height() + 2 * pad, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::transparent);
+    QPainter painter(&canvas);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    const QRect inside(pad, pad, box.width(), box.height());
+    painter.drawText(inside, flags | Qt::TextDontClip, text);
+    painter.end();
+    int outside = 0;
+    for (int y = 0; y < canvas.height(); ++y) {
+        for (int x = 0; x < canvas.width(); ++x) {
+            const bool out = sideways ? !inside.contains(x, y) : (y < inside.top() || y > inside.bottom());
+            if (out && qAlpha(canvas.pixel(x, y)) > 64)
+                ++outside;
+        }
+    }
+    return outside;
+}
+
+// What a text widget shows, as plain lines in one font (bold parts counted bold).
+QString plainText(const QString &text)
+{
+    return text.contains(QLatin1Char('<')) ? QTextDocumentFragment::fromHtml(text).toPlainText() : text;
+}
+
 // Every text shown fits its widget: a wrapped label is tall enough for its text
-// at its width, any other label and every button is wide and tall enough, and
-// nothing sticks out of the fixed-size window.
+// at its width, any other label and every button is wide and tall enough (with
+// room for glyphs that reach beyond the font's lines), and nothing sticks out
+// of the fixed-size window.
 std::vector<std::string> misfits(QWidget *window)
 {
     std::vector<std::string> found;
@@ -382,6 +417,19 @@ std::vector<std::string> misfits(QWidget *window)
         } else {
             continue;
         }
+        QFont font = widget->font();
+        font.setBold(font.bold() || text.contains(QStringLiteral("<b>")));
+        int flags = Qt::AlignCenter | Qt::TextShowMnemonic;
+        QRect box = widget->rect();
+        if (auto *label = qobject_cast<QLabel *>(widget)) {
+            flags = static_cast<int>(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0);
+            box = label->contentsRect().marginsRemoved(QMargins(label->margin(), label->margin(), label->margin(),
+                                                                label->margin()));
+        }
+        // Rich text is drawn here in one font, so only its height is compared.
+        const bool rich = Qt::mightBeRichText(text);
+        if (const int cut = inkOutside(font, plainText(text), box, flags, !rich); cut > 0)
+            report(widget, text + " cut off by " + QString::number(cut) + " pixels", needed);
         if (needed.width() > widget->width() || needed.height() > widget->height())
             report(widget, text, needed);
         else if (!inside.contains(QRect(widget->mapTo(window, QPoint(0, 0)), widget->size())))

@@ -51,7 +51,7 @@ Checking for updates...</source>
     </message>
     <message>
         <source>Ensure coil is connected and batteries are charged</source>
-        <translation>تأكد من توصيل ملف البحث ومن شحن البطاريات</translation>
+        <translation>يجب توصيل ملف البحث وشحن البطاريات</translation>
     </message>
     <message>
         <source>INSTALL</source>

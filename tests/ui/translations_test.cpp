@@ -195,6 +195,67 @@ TEST(TranslationCatalogues, EachHoldsExactlyTheProgramsMessagesTranslatedInItsLa
     }
 }
 
+// The translatable texts of a Designer form: every text not marked as left
+// untranslated.
+std::set<std::string> formTexts(const QString &path)
+{
+    std::set<std::string> texts;
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    QXmlStreamReader xml(&file);
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != u"string")
+            continue;
+        const bool untranslated = xml.attributes().value("notr") == u"true";
+        const QString text = xml.readElementText();
+        if (!untranslated && !text.isEmpty())
+            texts.insert(text.toStdString());
+    }
+    return texts;
+}
+
+// A text as it stands in C++ source, between double quotes.
+std::string asCppLiteral(const std::string &text)
+{
+    std::string literal = "\"";
+    for (const char c : text) {
+        if (c == '\n')
+            literal += "\\n";
+        else if (c == '"')
+            literal += "\\\"";
+        else
+            literal += c;
+    }
+    return literal + "\"";
+}
+
+// The catalogues hold what the program looks up: the forms' texts in the
+// forms' contexts, and the texts the code translates, found in its sources.
+TEST(TranslationCatalogues, MessagesAreTheTextsTheFormsAndTheCodeLookUp)
+{
+    std::map<std::string, std::set<std::string>> byContext;
+    for (const Message &message : kMessages)
+        byContext[message.context].insert(message.source);
+
+    const std::string identified = "%1 identified.\n\nChecking for updates...";
+    std::set<std::string> formMessages = byContext["MainWindow"];
+    formMessages.erase(identified); // translated by the window's code in the form's context
+    EXPECT_EQ(formTexts(QStringLiteral(QUU_SOURCE_DIR "/ui/main_window.ui")), formMessages);
+    EXPECT_EQ(formTexts(QStringLiteral(QUU_SOURCE_DIR "/ui/about_dialog.ui")), byContext["AboutDialog"]);
+
+    std::string code;
+    for (const char *source : {"/ui/main_window.cpp", "/app/startup/translation_loading.cpp"}) {
+        QFile file(QStringLiteral(QUU_SOURCE_DIR) + QLatin1String(source));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << source;
+        code += file.readAll().toStdString();
+    }
+    std::vector<std::string> codeMessages = {identified};
+    for (const char *context : {"fwup::MainWindow", "QCoreApplication", "Application Name"})
+        codeMessages.insert(codeMessages.end(), byContext[context].begin(), byContext[context].end());
+    for (const std::string &text : codeMessages)
+        EXPECT_NE(code.find(asCppLiteral(text)), std::string::npos) << text;
+}
+
 // The compiled catalogues, loaded the way start-up loads them.
 TEST(TranslationCatalogues, CompiledCataloguesKeepPlaceholdersMarkupAndLineBreaks)
 {

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -15,11 +16,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 namespace {
 
 // Generous: the program is built with sanitizers.
 constexpr int kStartTimeoutMs = 60000;
+constexpr int kScreenshotsTimeoutMs = 240000;
 
 // The raw text of key in an INI file's general section; empty when absent.
 QByteArray iniValue(const QString &path, const QByteArray &key)
@@ -110,6 +113,70 @@ TEST_F(ProgramTest, KilledRunLeavesCrashLogAndCleanQuitIsRecorded)
     EXPECT_EQ(third.exitCode(), 0) << third.readAllStandardError().toStdString();
     EXPECT_EQ(iniValue(settingsFile, "clean_shutdown"), QByteArray("true"));
     EXPECT_TRUE(iniValue(settingsFile, "window_geometry").startsWith("@ByteArray("));
+}
+
+// Screenshot mode: the pictures of every page in every language, in the folder
+// the program was started in; the user's own language stays stored.
+TEST_F(ProgramTest, ScreenshotModePicturesEveryPageInEveryLanguage)
+{
+    const QStringList codes = {"en", "ar", "de", "es", "fr", "ja", "ko", "mn", "pt", "ru", "zh"};
+    constexpr int kPages = 12;
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(settingsFile).path()));
+    quu::test::writeWholeFile(settingsFile, "[General]\nlanguage=ru\n");
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+
+    QProcess program;
+    program.setProcessEnvironment(environment());
+    program.setWorkingDirectory(folder.path());
+    program.start(QStringLiteral(QUU_PROGRAM_PATH), {QStringLiteral("--ss-for-marketing")});
+    ASSERT_TRUE(program.waitForStarted()) << program.errorString().toStdString();
+    // The program keeps running after its last picture; that picture is
+    // complete once it loads whole.
+    const QString last = folder.path() + QStringLiteral("/quu_zh_11.png");
+    const bool done = quu::test::processEventsUntil([&] { return QImage(last).size() == QSize(960, 600); },
+                                                    kScreenshotsTimeoutMs);
+    program.kill(); // by its process id
+    ASSERT_TRUE(program.waitForFinished());
+    ASSERT_TRUE(done) << program.readAll().toStdString();
+
+    QStringList expected;
+    for (const QString &code : codes) {
+        for (int page = 0; page < kPages; ++page)
+            expected << QStringLiteral("quu_%1_%2.png").arg(code).arg(page, 2, 10, QLatin1Char('0'));
+    }
+    expected.sort();
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files, QDir::Name), expected);
+
+    // pictures[language][page]; the page itself is all but the bar at the
+    // bottom, which shows each language's flag.
+    std::vector<std::vector<QImage>> pictures;
+    std::vector<std::vector<QImage>> pageAreas;
+    for (const QString &code : codes) {
+        pictures.emplace_back();
+        pageAreas.emplace_back();
+        for (int page = 0; page < kPages; ++page) {
+            const QImage picture(folder.path() + QStringLiteral("/quu_%1_%2.png").arg(code).arg(page, 2, 10, QLatin1Char('0')));
+            EXPECT_EQ(picture.size(), QSize(960, 600)) << code.toStdString() << " " << page;
+            pictures.back().push_back(picture);
+            pageAreas.back().push_back(picture.copy(0, 0, 960, 540));
+        }
+    }
+    for (std::size_t language = 0; language < pictures.size(); ++language) {
+        for (std::size_t page = 0; page < kPages; ++page) {
+            for (std::size_t other = 0; other < page; ++other) {
+                EXPECT_NE(pictures[language][page], pictures[language][other])
+                    << codes[static_cast<qsizetype>(language)].toStdString() << ": pages " << other << " and " << page;
+            }
+            // Each language shows its own texts, not those of the language before.
+            for (std::size_t other = 0; other < language; ++other) {
+                EXPECT_NE(pageAreas[language][page], pageAreas[other][page])
+                    << codes[static_cast<qsizetype>(other)].toStdString() << " and "
+                    << codes[static_cast<qsizetype>(language)].toStdString() << ": page " << page;
+            }
+        }
+    }
+    EXPECT_EQ(iniValue(settingsFile, "language"), QByteArray("ru")) << "the pictures' languages are not the user's";
 }
 
 TEST_F(ProgramTest, WithoutADisplayItExplainsAndFails)

@@ -19,7 +19,7 @@ using quu::test::LogCapture;
 using quu::test::MessageId;
 using quu::test::PaperIdentifier;
 using quu::test::RelocationRegistries;
-using quu::test::runEventsUntil;
+using quu::test::processEventsUntil;
 using Accessory = quu::test::SimulatedBrundAccessory;
 using Answer = quu::test::SimulatedCorbleDevice::Answer;
 using Relocator = fwup::DirectConnectionComponentRelocator;
@@ -73,8 +73,8 @@ TEST_F(RelocatorTest, FindsTheSystemBackAtANewPathOnePassAfterTheInterval)
     Outcome outcome;
     LogCapture log;
     relocator.relocate(accessory->location(), kAccessorySerial, outcome.onFound(), outcome.onFail());
-    ASSERT_TRUE(runEventsUntil([&] { return outcome.ended(); }));
-    runEventsUntil([] { return false; }, 3 * kIntervalMs);
+    ASSERT_TRUE(processEventsUntil([&] { return outcome.ended(); }));
+    processEventsUntil([] { return false; }, 3 * kIntervalMs);
 
     EXPECT_EQ(outcome.found, 1);
     EXPECT_EQ(outcome.failed, 0);
@@ -98,7 +98,7 @@ TEST_F(RelocatorTest, ANeverReturningSystemFailsAfterOneMorePassThanAttempts)
     Outcome outcome;
     LogCapture log;
     relocator.relocate({}, kAccessorySerial, outcome.onFound(), outcome.onFail());
-    ASSERT_TRUE(runEventsUntil([&] { return outcome.ended(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return outcome.ended(); }));
 
     EXPECT_EQ(outcome.failed, 1);
     EXPECT_EQ(outcome.found, 0);
@@ -122,7 +122,7 @@ TEST_F(RelocatorTest, SerialNumberMatchIsCaseSensitive)
     Outcome outcome;
     LogCapture log;
     relocator.relocate({}, kAccessorySerial.toUpper(), outcome.onFound(), outcome.onFail());
-    ASSERT_TRUE(runEventsUntil([&] { return outcome.ended(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return outcome.ended(); }));
     EXPECT_EQ(outcome.failed, 1);
     EXPECT_EQ(log.count("Can't locate the requested system"), 1);
 }
@@ -138,7 +138,7 @@ TEST_F(RelocatorTest, FirstMatchEndsThePass)
     Relocator relocator = makeRelocator(3);
     Outcome outcome;
     relocator.relocate({}, kAccessorySerial, outcome.onFound(), outcome.onFail());
-    ASSERT_TRUE(runEventsUntil([&] { return outcome.ended(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return outcome.ended(); }));
     EXPECT_EQ(outcome.found, 1);
     EXPECT_EQ(outcome.location, target->location());
     EXPECT_GT(first->requests().size(), 0u);
@@ -163,8 +163,8 @@ TEST_F(RelocatorTest, FailureAfterAMatchEndsWithoutAnotherPass)
         Relocator relocator = makeRelocator(5);
         Outcome outcome;
         relocator.relocate({}, kAccessorySerial, outcome.onFound(), outcome.onFail());
-        ASSERT_TRUE(runEventsUntil([&] { return outcome.ended(); })) << c.name;
-        runEventsUntil([] { return false; }, 3 * kIntervalMs);
+        ASSERT_TRUE(processEventsUntil([&] { return outcome.ended(); })) << c.name;
+        processEventsUntil([] { return false; }, 3 * kIntervalMs);
         EXPECT_EQ(outcome.failed, 1) << c.name;
         EXPECT_EQ(outcome.found, 0) << c.name;
         EXPECT_EQ(registries.locator->passTimesMs.size(), 1u) << c.name;
@@ -184,8 +184,8 @@ TEST_F(RelocatorTest, SecondRelocateFailsAtOnceAndTheFirstEndsOnce)
     EXPECT_EQ(second.failed, 1);
     quu::test::expectInvalidArgument([&] { relocator.relocate({}, kAccessorySerial, first.onFound(), {}); },
                                      "Handler functor can not be null");
-    ASSERT_TRUE(runEventsUntil([&] { return first.ended(); }));
-    runEventsUntil([] { return false; }, 3 * kIntervalMs);
+    ASSERT_TRUE(processEventsUntil([&] { return first.ended(); }));
+    processEventsUntil([] { return false; }, 3 * kIntervalMs);
     EXPECT_EQ(first.found, 1);
     EXPECT_EQ(first.failed, 0);
     EXPECT_EQ(second.found + second.failed, 1);
@@ -206,7 +206,7 @@ TEST_F(RelocatorTest, HandlerMayRelocateAgain)
             relocator.relocate({}, kAccessorySerial, second.onFound(), second.onFail());
         },
         [] { FAIL() << "first relocation failed"; });
-    ASSERT_TRUE(runEventsUntil([&] { return second.ended(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return second.ended(); }));
     EXPECT_EQ(firstFound, 1);
     EXPECT_EQ(second.found, 1);
 }
@@ -222,14 +222,14 @@ TEST_F(RelocatorTest, CancelThenRelocateRunsAWholeRelocation)
     Relocator relocator = makeRelocator(3);
     Outcome cancelled;
     relocator.relocate({}, kAccessorySerial, cancelled.onFound(), cancelled.onFail());
-    ASSERT_TRUE(runEventsUntil([&] { return accessory->requestCount(MessageId::PRODUCT_TYPE) > 0; }));
+    ASSERT_TRUE(processEventsUntil([&] { return accessory->requestCount(MessageId::PRODUCT_TYPE) > 0; }));
     relocator.cancel();
     EXPECT_TRUE(relocator.isIdle());
 
     accessory->script(MessageId::PRODUCT_TYPE, Answer::NORMAL);
     Outcome next;
     relocator.relocate({}, kAccessorySerial, next.onFound(), next.onFail());
-    ASSERT_TRUE(runEventsUntil([&] { return next.ended(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return next.ended(); }));
     EXPECT_EQ(next.found, 1);
     EXPECT_EQ(next.failed, 0);
     EXPECT_EQ(registries.locator->passTimesMs.size(), 2u);

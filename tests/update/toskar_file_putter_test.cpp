@@ -15,7 +15,7 @@ using quu::test::kAccessorySerial;
 using quu::test::LogCapture;
 using quu::test::MessageId;
 using quu::test::RelocationRegistries;
-using quu::test::runEventsUntil;
+using quu::test::processEventsUntil;
 using Accessory = quu::test::SimulatedBrundAccessory;
 using Answer = quu::test::SimulatedCorbleDevice::Answer;
 using Form = Accessory::FilePutReplyForm;
@@ -71,8 +71,8 @@ protected:
     // Runs until the run ended, then a little longer to show nothing follows.
     bool runToEnd()
     {
-        const bool ended = runEventsUntil([&] { return successes + failures > 0; }, 10000);
-        runEventsUntil([] { return false; }, 30);
+        const bool ended = processEventsUntil([&] { return successes + failures > 0; }, 10000);
+        processEventsUntil([] { return false; }, 30);
         return ended;
     }
 
@@ -244,7 +244,7 @@ TEST_F(ToskarFilePutterTest, StartWhileRunningOrWithoutConnectionFailsOnlyTheNew
 
     // Idle again: a second run works.
     start(QString(), netPath, foundAt);
-    ASSERT_TRUE(runEventsUntil([&] { return successes == 2; }, 10000));
+    ASSERT_TRUE(processEventsUntil([&] { return successes == 2; }, 10000));
 }
 
 // The relocator is shared with the putter's owner and may outlive it: a
@@ -262,10 +262,10 @@ TEST_F(ToskarFilePutterTest, DestroyedWhileRelocatingCancelsTheRelocation)
                       [&](const QString &) { ++calls; }, count, count,
                       [&](fwup::ProgressPercent) { ++rampSteps; }, [&] { ++calls; });
     // The reset ramp has ended and the relocator's first pass is due.
-    ASSERT_TRUE(runEventsUntil([&] { return rampSteps == 91; }));
-    runEventsUntil([] { return false; }, 5);
+    ASSERT_TRUE(processEventsUntil([&] { return rampSteps == 91; }));
+    processEventsUntil([] { return false; }, 5);
     shortLived.reset();
-    runEventsUntil([] { return false; }, 200);
+    processEventsUntil([] { return false; }, 200);
     EXPECT_EQ(calls, 0);
 }
 

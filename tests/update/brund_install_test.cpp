@@ -1,0 +1,365 @@
+// Whole installs on a simulated QY26 through the firmware-update state
+// machine: the real HID locator, Brund identifier, connections and Brund
+// system updaters in the registries, a scripted catalog and an extractor that
+// writes known images, and scaled timings. Every run ends in SUCCEEDED or
+// FAILED with its cause in the log, never in INSTALLING_FIRMWARE.
+
+#include "app/firmware_update_state_machine.h"
+#include "support/app/state_machine_fakes.h"
+#include "support/registry_guard.h"
+#include "update/brund_system_updater.h"
+#include "update/component_updater_test_support.h"
+#include "update/relocation_test_support.h"
+#include "update/toskar_file_putter.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+using quu::test::FakeCatalog;
+using quu::test::HidSimulator;
+using quu::test::LogCapture;
+using quu::test::MessageId;
+using quu::test::StateSignalLog;
+using Accessory = quu::test::SimulatedBrundAccessory;
+using Answer = quu::test::SimulatedCorbleDevice::Answer;
+using Machine = fwup::FirmwareUpdateStateMachine;
+using Putter = fwup::ToskarFilePutter;
+
+constexpr qysw::corble::ProductTypeId kAccessoryProductType{162};
+// Progress at which the relocation ramp has begun: the accessory was found
+// again and the checks have not started yet.
+constexpr int kFoundAgainPercent = 95;
+
+// Every wait scaled down; a relocation gives up after four passes.
+fwup::ToskarComponentUpdaterTimings fastTimings()
+{
+    fwup::ToskarComponentUpdaterTimings timings = quu::test::fastComponentUpdaterTimings();
+    timings.update.relocationMaxAttempts = 3;
+    return timings;
+}
+
+// Extracts every entry into a two-core update of the entry's version holding
+// the images given.
+class ImageWritingExtractor : public fwup::FirmwareImageExtractor
+{
+public:
+    ImageWritingExtractor(QByteArray app, QByteArray net)
+        : app_(std::move(app))
+        , net_(std::move(net))
+    {
+    }
+
+    std::unique_ptr<fwup::ISystemUpdate> extract(const fwup::IFirmwareCatalogFile &entry) const override
+    {
+        auto update = std::make_unique<fwup::ToskarSystemUpdate>(
+            fwup::BRUND_MODEL_2, entry.componentVersions().value(fwup::ComponentKey::kAccessoryApplication));
+        quu::test::writeImage(update->componentUpdate().cpuAppFile().fileName(), app_);
+        quu::test::writeImage(update->componentUpdate().cpuNetFile().fileName(), net_);
+        return update;
+    }
+
+private:
+    QByteArray app_;
+    QByteArray net_;
+};
+
+// One scripted install: what is changed on the accessory once it was
+// identified, what once it was found again after its restart.
+struct Scenario
+{
+    std::function<void(Accessory &)> beforeInstall;
+    std::function<void(Accessory &)> onceFoundAgain;
+};
+
+class BrundInstallTest : public ::testing::Test
+{
+protected:
+    BrundInstallTest()
+    {
+        HidSimulator::instance().reset();
+        fwup::addToGlobalRegistry<fwup::FirmwareImageExtractor, ImageWritingExtractor>(appImage, netImage);
+        qy21 = fwup::addToGlobalRegistry<fwup::DetectorUpdater, fwup::BrundSystemUpdater>(
+            fwup::BRUND_MODEL_1, kAccessoryProductType, 1, fastTimings());
+        qy26 = fwup::addToGlobalRegistry<fwup::DetectorUpdater, fwup::BrundSystemUpdater>(
+            fwup::BRUND_MODEL_2, kAccessoryProductType, 2, fastTimings());
+        QObject::connect(qy26.data(), &fwup::DetectorUpdater::finished, &context,
+                         [this](fwup::UpdaterStatus) { ++finishedJobs; });
+        offer(fwup::Version(3, 7, 1));
+    }
+    ~BrundInstallTest() override { HidSimulator::instance().reset(); }
+
+    // The catalog offers exactly this version of the accessory application.
+    void offer(const fwup::Version &version)
+    {
+        catalog.listed = {{QStringLiteral("/catalog/qy26"), quu::test::appVersions(version.major, version.minor,
+                                                                                    version.patch)}};
+    }
+
+    // A QY26 at /dev/hidraw-a that comes back at /dev/hidraw-b after its
+    // restart, running `after` (unset: the version it ran before).
+    std::shared_ptr<Accessory> plugInQy26(std::optional<std::array<std::uint8_t, 3>> after)
+    {
+        HidSimulator::instance().reset();
+        auto accessory = Accessory::plugIn("/dev/hidraw-a", 2);
+        Accessory::RestartScript restart;
+        restart.newPath = "/dev/hidraw-b";
+        restart.softwareVersion = after;
+        accessory->setRestartScript(restart);
+        return accessory;
+    }
+
+    // Identifies the accessory on a new machine, installs the offered
+    // firmware and runs until the machine leaves INSTALLING_FIRMWARE (or a
+    // generous limit passes, which fails the test). Returns the machine's
+    // signal log.
+    QString install(Accessory &accessory, const Scenario &scenario, StateSignalLog **signalLog = nullptr)
+    {
+        machine = std::make_unique<Machine>(&catalog);
+        signals_ = std::make_unique<StateSignalLog>(*machine);
+        if (signalLog)
+            *signalLog = signals_.get();
+        bool applied = false;
+        QObject::connect(machine.get(), &Machine::installProgress, machine.get(), [&](bool determinate, int percent) {
+            if (determinate && percent >= kFoundAgainPercent && !applied) {
+                applied = true;
+                accessory.clearRequests();
+                if (scenario.onceFoundAgain)
+                    scenario.onceFoundAgain(accessory);
+            }
+        });
+        machine->start();
+        machine->tick();
+        if (machine->state() != Machine::AWAIT_FIRMWARE_SELECTION)
+            return QStringLiteral("not offered: state %1").arg(machine->state());
+        if (scenario.beforeInstall)
+            scenario.beforeInstall(accessory);
+        if (!machine->selectLatestFirmware())
+            return QStringLiteral("not selected");
+        machine->tick();
+        quu::test::processEventsUntil(
+            [&] {
+                machine->tick();
+                return machine->state() != Machine::INSTALLING_FIRMWARE;
+            },
+            20000);
+        // A little longer, to show that nothing follows the end.
+        quu::test::processEventsUntil([] { return false; }, 20);
+        QObject::disconnect(machine.get(), &Machine::installProgress, machine.get(), nullptr);
+        return Machine::stateName(machine->state());
+    }
+
+    // Every registry emptied, then the HID locator, the Brund identifier and
+    // the HID connection factory of a relocation put in.
+    quu::test::RegistryGuard registries;
+    quu::test::RelocationRegistries devices;
+    FakeCatalog catalog;
+    const QByteArray appImage = quu::test::imageBytes(2500, 3);
+    const QByteArray netImage = quu::test::imageBytes(1024, 4);
+    QSharedPointer<fwup::BrundSystemUpdater> qy21;
+    QSharedPointer<fwup::BrundSystemUpdater> qy26;
+    QObject context;
+    int finishedJobs = 0;
+    std::unique_ptr<Machine> machine;
+    std::unique_ptr<StateSignalLog> signals_;
+};
+
+TEST_F(BrundInstallTest, AQy26IsUpdatedEndToEnd)
+{
+    const auto accessory = plugInQy26(std::array<std::uint8_t, 3>{3, 7, 1});
+    QList<int> determinate;
+    LogCapture log;
+    StateSignalLog *states = nullptr;
+    EXPECT_EQ(install(*accessory, Scenario(), &states).toStdString(), "SUCCEEDED") << log.joined().toStdString();
+
+    EXPECT_EQ(accessory->storedFile(Putter::FILE_ID_CPUAPP), quu::test::toVector(appImage));
+    EXPECT_EQ(accessory->storedFile(Putter::FILE_ID_CPUNET), quu::test::toVector(netImage));
+    EXPECT_TRUE(accessory->fileClosed(Putter::FILE_ID_CPUAPP));
+    EXPECT_TRUE(accessory->fileClosed(Putter::FILE_ID_CPUNET));
+    EXPECT_EQ(accessory->restarts(), 1);
+    EXPECT_EQ(finishedJobs, 1);
+    ASSERT_NE(states, nullptr);
+    EXPECT_EQ(states->changes(), std::vector<Machine::State>({Machine::SEARCHING_FOR_DETECTOR,
+                                                              Machine::AWAIT_FIRMWARE_SELECTION,
+                                                              Machine::EXTRACTING_FIRMWARE,
+                                                              Machine::INSTALLING_FIRMWARE, Machine::SUCCEEDED}));
+    EXPECT_TRUE(log.warnings().isEmpty()) << log.warnings().join('\n').toStdString();
+
+    // The accessory now runs the new version where it came back.
+    fwup::BrundIdentifier identifier(fwup::BRUND_MODEL_2, devices.folder.filePath(QStringLiteral("brund_index.json")),
+                                     quu::test::fastIdentificationTimings());
+    const auto identity = identifier.identify(QStringLiteral("HID::0x2b5d::0x1032::/dev/hidraw-b"));
+    ASSERT_TRUE(identity);
+    EXPECT_EQ(identity->components(), quu::test::appVersions(3, 7, 1));
+}
+
+// Every way a run can fail ends FAILED "Error while updating" with the
+// machine's warning and the failure's own cause in the log; the rows that look
+// like trouble but are not (a validity check that never completes, flags
+// beyond the mask, an empty mask) succeed.
+TEST_F(BrundInstallTest, EveryFailureEndsFailedWithItsCauseInTheLog)
+{
+    using Version = std::optional<std::array<std::uint8_t, 3>>;
+    const Version target = std::array<std::uint8_t, 3>{3, 7, 1};
+    struct Row
+    {
+        const char *name;
+        Version after;
+        Scenario scenario;
+        const char *cause; // empty: the run succeeds
+        // Of a run that succeeds: validity questions after the restart.
+        int validityQuestions = 0;
+    };
+    const Row rows[] = {
+        {"login refused",
+         target,
+         {[](Accessory &a) { a.setPassword("TEST-ONLY-WRONG!"); }, {}},
+         "Received err login response"},
+        {"login silent",
+         target,
+         {[](Accessory &a) { a.script(MessageId::USER_LOGIN_STATUS, Answer::MISSING); }, {}},
+         "W Command retry exceeded, giving up"},
+        {"error to a chunk",
+         target,
+         {[](Accessory &a) { a.script(MessageId::FILE_PUT, Answer::ERROR); }, {}},
+         "to File Put LPD"},
+        {"silence to a chunk",
+         target,
+         {[](Accessory &a) { a.script(MessageId::FILE_PUT, Answer::MISSING); }, {}},
+         "Timed out waiting for reseponse to  File Put LPD"},
+        {"reset refused",
+         target,
+         {[](Accessory &a) { a.script(MessageId::SOFTWARE_RESET, Answer::ERROR); }, {}},
+         "to Software Reset"},
+        {"never comes back",
+         target,
+         {[](Accessory &a) {
+              Accessory::RestartScript restart;
+              restart.comesBack = false;
+              a.setRestartScript(restart);
+          },
+          {}},
+         "D Exceeded retries"},
+        {"comes back with another serial",
+         target,
+         {[](Accessory &a) {
+              Accessory::RestartScript restart;
+              restart.serialNumber = std::array<std::uint8_t, 16>{0x99};
+              restart.softwareVersion = std::array<std::uint8_t, 3>{3, 7, 1};
+              a.setRestartScript(restart);
+          },
+          {}},
+         "D Exceeded retries"},
+        {"keeps the old version",
+         std::nullopt,
+         {},
+         "W Firmware update failed. Wanted to update to \"3.7.1\" but device now has \"1.4.2\""},
+        {"another version after the restart",
+         std::array<std::uint8_t, 3>{3, 7, 2},
+         {},
+         "W Firmware update failed. Wanted to update to \"3.7.1\" but device now has \"3.7.2\""},
+        {"error to the version question",
+         target,
+         {{}, [](Accessory &a) { a.script(MessageId::SOFTWARE_VERSION, Answer::ERROR); }},
+         "to Software Version"},
+        {"silence to the version question",
+         target,
+         {{}, [](Accessory &a) { a.script(MessageId::SOFTWARE_VERSION, Answer::MISSING); }},
+         "Timed out waiting for reseponse to  Software Version"},
+        {"login refused after the restart", target, {{},
+          [](Accessory &a) {
+              a.setOperatorLoggedIn(false);
+              a.setPassword("TEST-ONLY-WRONG!");
+          }},
+         "Received err login response"},
+        {"flags failing the mask",
+         target,
+         {{}, [](Accessory &a) { a.setValidity(0xE, 0xF); }},
+         "W Firmware update failed. Component flags are invalid after update."},
+        {"validity never complete, flags good",
+         target,
+         {{}, [](Accessory &a) { a.setValidityIncompletePolls(-1); }},
+         "",
+         45},
+        {"flags beyond the mask", target, {{}, [](Accessory &a) { a.setValidity(0xFF, 0xF); }}, "", 1},
+        {"an empty mask", target, {{}, [](Accessory &a) { a.setValidity(0x0, 0x0); }}, "", 1},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto accessory = plugInQy26(row.after);
+        finishedJobs = 0;
+        LogCapture log;
+        StateSignalLog *states = nullptr;
+        const QString end = install(*accessory, row.scenario, &states);
+        const QString detail = log.taggedLines().join('\n');
+        EXPECT_EQ(finishedJobs, 1);
+        if (*row.cause == '\0') {
+            EXPECT_EQ(end.toStdString(), "SUCCEEDED") << detail.toStdString();
+            // An answer still incomplete after the last poll is judged by its flags.
+            EXPECT_EQ(accessory->requestCount(MessageId::COMPONENT_VALIDITY), row.validityQuestions);
+            continue;
+        }
+        ASSERT_EQ(end.toStdString(), "FAILED") << detail.toStdString();
+        ASSERT_NE(states, nullptr);
+        EXPECT_EQ(states->lastMessage().toStdString(), "Error while updating");
+        EXPECT_TRUE(log.contains(QtWarningMsg, QStringLiteral("The firmware installation process failed")));
+        EXPECT_TRUE(log.taggedLines().filter(QString::fromUtf8(row.cause)).size() > 0)
+            << "cause \"" << row.cause << "\" not in\n"
+            << detail.toStdString();
+    }
+}
+
+// The updaters live for the whole process: a second install polls the
+// validity as often as the first and succeeds the same way.
+TEST_F(BrundInstallTest, TwoUpdatesInOneProcessPollAsOftenAsEachOther)
+{
+    Scenario neverComplete;
+    neverComplete.onceFoundAgain = [](Accessory &a) { a.setValidityIncompletePolls(-1); };
+    LogCapture log;
+    const auto accessory = plugInQy26(std::array<std::uint8_t, 3>{3, 7, 1});
+    ASSERT_EQ(install(*accessory, neverComplete).toStdString(), "SUCCEEDED");
+    EXPECT_EQ(accessory->requestCount(MessageId::COMPONENT_VALIDITY), 45);
+
+    // Back where it started, now offered 3.8.0.
+    Accessory::RestartScript restart;
+    restart.newPath = "/dev/hidraw-a";
+    restart.softwareVersion = std::array<std::uint8_t, 3>{3, 8, 0};
+    accessory->setRestartScript(restart);
+    offer(fwup::Version(3, 8, 0));
+    ASSERT_EQ(install(*accessory, neverComplete).toStdString(), "SUCCEEDED");
+    EXPECT_EQ(accessory->requestCount(MessageId::COMPONENT_VALIDITY), 45);
+    EXPECT_EQ(accessory->restarts(), 2);
+    EXPECT_EQ(finishedJobs, 2);
+}
+
+// An empty image is refused inside the offer, so no updater takes the job and
+// the accessory hears nothing of it.
+TEST_F(BrundInstallTest, EmptyImagesEndAsNoCapableUpdaters)
+{
+    const struct
+    {
+        QByteArray app;
+        QByteArray net;
+        const char *warning;
+    } rows[] = {{QByteArray(), netImage, "CPUAPP file has size of 0"},
+                {appImage, QByteArray(), "CPUNET file has size of 0"}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.warning);
+        fwup::globalRegistry<fwup::FirmwareImageExtractor>().clear();
+        fwup::addToGlobalRegistry<fwup::FirmwareImageExtractor, ImageWritingExtractor>(row.app, row.net);
+        const auto accessory = plugInQy26(std::array<std::uint8_t, 3>{3, 7, 1});
+        LogCapture log;
+        StateSignalLog *states = nullptr;
+        EXPECT_EQ(install(*accessory, Scenario(), &states).toStdString(), "FAILED");
+        ASSERT_NE(states, nullptr);
+        EXPECT_EQ(states->lastMessage().toStdString(), "No capable updaters");
+        EXPECT_TRUE(log.contains(QtWarningMsg, QString::fromLatin1(row.warning)));
+        EXPECT_EQ(accessory->requestCount(MessageId::FILE_PUT), 0);
+        EXPECT_EQ(accessory->requestCount(MessageId::USER_LOGIN), 1); // the identification's own
+        EXPECT_EQ(accessory->restarts(), 0);
+    }
+}
+
+} // namespace

@@ -4,7 +4,9 @@
 // models installed, and a private temporary folder for the image files, so
 // that a test can see every image file an extraction leaves behind.
 
+#include "support/files.h"
 #include "support/qyb/test_blocks.h"
+#include "support/qyb/test_secrets.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -29,7 +31,7 @@ protected:
         // QDir::tempPath() reads TMPDIR on every call.
         qputenv("TMPDIR", QFile::encodeName(tempFolder_));
         for (const char *id : {"BRUNDA01", "BRUNDN01", "BRUNDA02", "BRUNDN02"})
-            qyb::installTestAuthSecrets(id);
+            qyb::installTestAuthGenerator(id);
     }
 
     void TearDown() override
@@ -38,8 +40,6 @@ protected:
             qputenv("TMPDIR", savedTempVariable_);
         else
             qunsetenv("TMPDIR");
-        for (const char *id : {"BRUNDA01", "BRUNDN01", "BRUNDA02", "BRUNDN02"})
-            qyb::installTestAuthSecrets(id);
     }
 
     // The files in the private temporary folder.
@@ -50,12 +50,13 @@ protected:
     QString writePackage(const QByteArray &bytes, const QString &name = QStringLiteral("package.qyb"))
     {
         const QString path = folder_.filePath(name);
-        EXPECT_TRUE(qyb::writeFile(path, bytes));
+        writeWholeFile(path, bytes);
         return path;
     }
 
     static qyb::AppCoreHeaderFields appHeader() { return qyb::sampleAppHeader(); }
 
+    qyb::AuthGeneratorRegistryGuard generators_;
     QTemporaryDir folder_;
 
 private:

@@ -145,7 +145,7 @@ TEST_F(ToskarFirmwareImageExtractorTest, EveryFailureEndsWithoutUpdateAndWithout
         {"wrong app block key", 0, 1, kWrongKey, testBlockKey(), {}, {}, QtWarningMsg, "Failed to read block:",
          false},
         {"no generator for the app block id", 0, 1, testBlockKey(), testBlockKey(), {},
-         [] { installAuthSecrets("BRUNDA01", {}, {}); }, QtCriticalMsg,
+         [] { removeAuthGenerator("BRUNDA01"); }, QtCriticalMsg,
          "Misconfiguration: No AuthResponseGenerator for blocks of type \"BRUNDA01\"", false},
         {"payload digest that does not hold", 0, 1, testBlockKey(), testBlockKey(),
          withPayloadDigest(QByteArray(32, '\x00')), {}, QtWarningMsg,
@@ -167,7 +167,7 @@ TEST_F(ToskarFirmwareImageExtractorTest, EveryFailureEndsWithoutUpdateAndWithout
             << log.taggedLines().join('\n').toStdString();
         EXPECT_EQ(log.contains("Failed to extract Toskar CPUNET firmware from"), c.netAttempted);
         EXPECT_TRUE(tempFiles().isEmpty()) << tempFiles().join(' ').toStdString();
-        installTestAuthSecrets("BRUNDA01");
+        installTestAuthGenerator("BRUNDA01");
     }
 }
 

@@ -5,7 +5,7 @@
 
 #include "firmware/update_server_requests.h"
 #include "support/http_server/loopback_http_server.h"
-#include "support/links/process_events_until.h"
+#include "support/process_events_until.h"
 #include "support/log_capture.h"
 
 #include <QByteArray>

@@ -202,11 +202,11 @@ TEST_F(ToskarFirmwareFileParserTest, AMissingGeneratorIsAMisconfiguration)
     };
     for (const auto &[id, expected] : cases) {
         SCOPED_TRACE(id.toStdString());
-        installAuthSecrets(id, {}, {});
+        removeAuthGenerator(id);
         LogCapture log;
         EXPECT_TRUE(parserOf(1).parse(path).empty());
         EXPECT_EQ(log.lines(QtCriticalMsg), QStringList{expected});
-        installTestAuthSecrets(id);
+        installTestAuthGenerator(id);
     }
 }
 

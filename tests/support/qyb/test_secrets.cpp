@@ -81,4 +81,23 @@ std::optional<std::string> testAuthSecret(const qysw::qybv3::BlockId &id, qysw::
     return text.toStdString();
 }
 
+void installTestAuthGenerator(const QByteArray &blockId)
+{
+    qysw::qybv3::authGeneratorRegistry()[qysw::qybv3::blockIdFromText(blockId.constData())] = [blockId] {
+        return testGenerator(blockId);
+    };
+}
+
+void removeAuthGenerator(const QByteArray &blockId)
+{
+    qysw::qybv3::authGeneratorRegistry().erase(qysw::qybv3::blockIdFromText(blockId.constData()));
+}
+
+AuthGeneratorRegistryGuard::AuthGeneratorRegistryGuard() : saved_(qysw::qybv3::authGeneratorRegistry()) {}
+
+AuthGeneratorRegistryGuard::~AuthGeneratorRegistryGuard()
+{
+    qysw::qybv3::authGeneratorRegistry() = saved_;
+}
+
 } // namespace quu::test::qyb

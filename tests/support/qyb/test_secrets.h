@@ -39,4 +39,24 @@ CryptoFields testCrypto(const QByteArray &blockId);
 // and suffix of every component.
 std::optional<std::string> testAuthSecret(const qysw::qybv3::BlockId &id, qysw::qybv3::AuthSecretPart part);
 
+// Puts a generator of the test secrets of blockId into the package library's
+// generator registry, replacing any there.
+void installTestAuthGenerator(const QByteArray &blockId);
+// Takes blockId's generator out of the registry, as if its secrets were missing.
+void removeAuthGenerator(const QByteArray &blockId);
+
+// Keeps the generator registry as it was before the guard, whatever a test
+// installs or removes meanwhile.
+class AuthGeneratorRegistryGuard
+{
+public:
+    AuthGeneratorRegistryGuard();
+    ~AuthGeneratorRegistryGuard();
+    AuthGeneratorRegistryGuard(const AuthGeneratorRegistryGuard &) = delete;
+    AuthGeneratorRegistryGuard &operator=(const AuthGeneratorRegistryGuard &) = delete;
+
+private:
+    qysw::qybv3::AuthGeneratorRegistry saved_;
+};
+
 } // namespace quu::test::qyb

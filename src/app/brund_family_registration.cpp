@@ -24,6 +24,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <iterator>
+#include <memory>
 
 namespace fwup {
 

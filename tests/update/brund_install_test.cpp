@@ -6,6 +6,7 @@
 
 #include "app/firmware_update_state_machine.h"
 #include "support/app/state_machine_fakes.h"
+#include "support/process_events_until.h"
 #include "support/registry_guard.h"
 #include "update/brund_system_updater.h"
 #include "update/component_updater_test_support.h"

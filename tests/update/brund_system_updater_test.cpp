@@ -8,6 +8,7 @@
 #include "support/brund_accessory/simulated_brund_accessory.h"
 #include "support/hidapi_sim/hid_simulator.h"
 #include "support/log_capture.h"
+#include "support/process_events_until.h"
 #include "update/component_updater_test_support.h"
 #include "update/relocation_test_support.h"
 

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -106,6 +107,30 @@ TEST_F(ProgramTest, KilledRunLeavesCrashLogAndCleanQuitIsRecorded)
     EXPECT_EQ(third.exitCode(), 0) << third.readAllStandardError().toStdString();
     EXPECT_EQ(iniValue(settingsFile, "clean_shutdown"), QByteArray("true"));
     EXPECT_TRUE(iniValue(settingsFile, "window_geometry").startsWith("@ByteArray("));
+}
+
+TEST_F(ProgramTest, StartUpRegistersTheBrundFamily)
+{
+    // With no block keys in its settings, the family's registration names each
+    // missing key of the primary set in the log: its initialiser ran.
+    QProcess program;
+    startAndAwaitLog(program, 0);
+    const QString log = dataFolder + QStringLiteral("/log_0");
+    const QByteArrayList settings = {"qyb_block_keys/primary/BRUNDA01", "qyb_block_keys/primary/BRUNDN01",
+                                     "qyb_block_keys/primary/BRUNDA02", "qyb_block_keys/primary/BRUNDN02"};
+    const bool named = quu::test::processEventsUntil(
+        [&] {
+            const QByteArray text = quu::test::readWholeFile(log);
+            return std::all_of(settings.begin(), settings.end(),
+                               [&text](const QByteArray &setting) { return text.contains(setting + " is missing"); });
+        },
+        kStartTimeoutMs);
+    EXPECT_TRUE(named) << quu::test::readWholeFile(log).toStdString();
+    EXPECT_FALSE(quu::test::readWholeFile(log).contains("qyb_block_keys/secondary/"));
+
+    program.terminate();
+    ASSERT_TRUE(program.waitForFinished(kStartTimeoutMs));
+    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
 }
 
 TEST_F(ProgramTest, WithoutADisplayItExplainsAndFails)

@@ -39,10 +39,14 @@ function(quu_link_libraries target)
   endforeach()
 endfunction()
 
-# quu_add_test(<name> SOURCES ... [LIBS ...])
+# quu_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [TIMEOUT <seconds>])
 # One GoogleTest executable per module, discovered by CTest before each run.
+# Each test may run for TIMEOUT seconds (120 unless given) and carries LABELS.
 function(quu_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 120)
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   quu_set_warnings(${name})
   quu_link_libraries(${name} ${ARG_LIBS})
@@ -51,7 +55,8 @@ function(quu_add_test name)
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
-               TIMEOUT 120)
+               TIMEOUT ${ARG_TIMEOUT}
+               LABELS "${ARG_LABELS}")
 endfunction()
 
 # quu_add_benchmark(<name> SOURCES ... [LIBS ...])

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -64,12 +65,8 @@ protected:
     }
 
     // Starts the program and waits until its log file log_<number> holds a line.
-    // A quiet start logs nothing, so a damaged catalog manifest is planted
-    // first: the program logs a warning about it as it opens the catalog.
     void startAndAwaitLog(QProcess &program, int number)
     {
-        ASSERT_TRUE(QDir().mkpath(dataFolder + QStringLiteral("/catalog")));
-        quu::test::writeWholeFile(dataFolder + QStringLiteral("/catalog/firmware_file_catalog.json"), "{ damaged");
         program.setProcessEnvironment(environment());
         program.setProgram(QStringLiteral(QUU_PROGRAM_PATH));
         program.start();
@@ -177,6 +174,30 @@ TEST_F(ProgramTest, ScreenshotModePicturesEveryPageInEveryLanguage)
         }
     }
     EXPECT_EQ(iniValue(settingsFile, "language"), QByteArray("ru")) << "the pictures' languages are not the user's";
+}
+
+TEST_F(ProgramTest, StartUpRegistersTheBrundFamily)
+{
+    // With no block keys in its settings, the family's registration names each
+    // missing key of the primary set in the log: its initialiser ran.
+    QProcess program;
+    startAndAwaitLog(program, 0);
+    const QString log = dataFolder + QStringLiteral("/log_0");
+    const QByteArrayList settings = {"qyb_block_keys/primary/BRUNDA01", "qyb_block_keys/primary/BRUNDN01",
+                                     "qyb_block_keys/primary/BRUNDA02", "qyb_block_keys/primary/BRUNDN02"};
+    const bool named = quu::test::processEventsUntil(
+        [&] {
+            const QByteArray text = quu::test::readWholeFile(log);
+            return std::all_of(settings.begin(), settings.end(),
+                               [&text](const QByteArray &setting) { return text.contains(setting + " is missing"); });
+        },
+        kStartTimeoutMs);
+    EXPECT_TRUE(named) << quu::test::readWholeFile(log).toStdString();
+    EXPECT_FALSE(quu::test::readWholeFile(log).contains("qyb_block_keys/secondary/"));
+
+    program.terminate();
+    ASSERT_TRUE(program.waitForFinished(kStartTimeoutMs));
+    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
 }
 
 TEST_F(ProgramTest, WithoutADisplayItExplainsAndFails)

@@ -1,6 +1,5 @@
 #include "support/brund_accessory/simulated_brund_accessory.h"
 
-#include <QCryptographicHash>
 #include <QTimer>
 
 #include <algorithm>
@@ -9,11 +8,6 @@ namespace quu::test {
 
 namespace {
 
-constexpr std::uint8_t kUnauthorised = 4;
-constexpr std::uint8_t kBadRequest = 3;
-constexpr std::uint8_t kOperatorRole = 1;
-constexpr std::size_t kSessionBytes = 16;
-constexpr std::uint8_t kParameterError = 2;
 // File-put SET body: file id, offset, data length, then the data.
 constexpr std::size_t kFilePutHeadBytes = 8;
 
@@ -36,7 +30,7 @@ SimulatedBrundAccessory::SimulatedBrundAccessory(const std::string &path, std::u
     , model_(model)
 {
     registerIdentificationHandlers();
-    registerLoginHandlers();
+    registerOperatorLogin(SessionPattern{31, 7, 5}, true);
     registerUpdateHandlers();
 }
 
@@ -52,17 +46,9 @@ void SimulatedBrundAccessory::setSoftwareVersion(std::uint8_t major, std::uint8_
     version_ = {major, minor, patch};
 }
 
-void SimulatedBrundAccessory::onRestart()
+QByteArray SimulatedBrundAccessory::testPassword() const
 {
-    operatorLoggedIn_ = false;
-    session_.clear();
-}
-
-void SimulatedBrundAccessory::answerGets(MessageId id, std::function<DeviceReply()> answer)
-{
-    setHandler(id, [answer = std::move(answer)](const DeviceRequest &request) {
-        return request.mode == MessageMode::GET ? answer() : DeviceReply::silence();
-    });
+    return testBrundPassword(model_);
 }
 
 void SimulatedBrundAccessory::registerIdentificationHandlers()
@@ -89,8 +75,8 @@ void SimulatedBrundAccessory::registerIdentificationHandlers()
         return DeviceReply::inf(MessageId::PRODUCT_MODEL).u8(model_);
     });
     answerGets(MessageId::COMPONENT_VALIDITY, [this] {
-        if (validityNeedsLogin_ && !operatorLoggedIn_)
-            return DeviceReply::err(MessageId::COMPONENT_VALIDITY, kUnauthorised);
+        if (validityNeedsLogin_ && !operatorLoggedIn())
+            return DeviceReply::err(MessageId::COMPONENT_VALIDITY, DeviceReply::kUnauthorised);
         bool complete = true;
         if (validityIncompletePolls_ != 0) {
             complete = false;
@@ -102,61 +88,6 @@ void SimulatedBrundAccessory::registerIdentificationHandlers()
             .u32(validFlags_)
             .u32(validMask_);
     });
-}
-
-void SimulatedBrundAccessory::registerLoginHandlers()
-{
-    answerGets(MessageId::USER_LOGIN_STATUS, [this] {
-        return DeviceReply::inf(MessageId::USER_LOGIN_STATUS)
-            .u8(hashAlgorithm_)
-            .u8(static_cast<std::uint8_t>(operatorLoggedIn_ ? 1u << kOperatorRole : 0u))
-            .u8(0);
-    });
-    answerGets(MessageId::USER_LOGIN_SESSION, [this] { return sessionReply(); });
-    setHandler(MessageId::USER_LOGIN, [this](const DeviceRequest &request) {
-        return request.mode == MessageMode::SET ? loginReply(request) : DeviceReply::silence();
-    });
-    setHandler(MessageId::USER_LOGOUT, [this](const DeviceRequest &request) {
-        if (request.mode != MessageMode::SET || request.body.empty())
-            return DeviceReply::silence();
-        if (request.body[0] & (1u << kOperatorRole))
-            operatorLoggedIn_ = false;
-        return DeviceReply::inf(MessageId::USER_LOGOUT).u8(request.body[0]).u8(0);
-    });
-}
-
-DeviceReply SimulatedBrundAccessory::sessionReply()
-{
-    ++sessionId_;
-    session_.clear();
-    for (std::size_t i = 0; i < kSessionBytes; ++i)
-        session_.append(static_cast<char>(sessionId_ * 31 + i * 7 + 5));
-    return DeviceReply::inf(MessageId::USER_LOGIN_SESSION)
-        .u8(hashAlgorithm_)
-        .u8(sessionId_)
-        .u8(static_cast<std::uint8_t>(session_.size()))
-        .bytes(session_);
-}
-
-DeviceReply SimulatedBrundAccessory::loginReply(const DeviceRequest &request)
-{
-    // SET body: session number, user, proof with a one-byte length prefix.
-    const std::vector<std::uint8_t> &body = request.body;
-    if (body.size() < 3 || body.size() != 3u + body[2])
-        return DeviceReply::err(MessageId::USER_LOGIN, kBadRequest);
-    const std::uint8_t sessionId = body[0];
-    const std::uint8_t user = body[1];
-    const QByteArray proof(reinterpret_cast<const char *>(body.data() + 3), body[2]);
-    const QByteArray password = passwordOverride_ ? *passwordOverride_ : testBrundPassword(model_);
-    const QByteArray expected = QCryptographicHash::hash(session_ + password, QCryptographicHash::Sha256);
-    if (session_.isEmpty() || sessionId != sessionId_ || user != kOperatorRole || password.isEmpty()
-        || proof != expected)
-        return DeviceReply::err(MessageId::USER_LOGIN, kUnauthorised);
-    // The session stays valid until the next one is handed out, so a login
-    // repeated after a lost reply is accepted again.
-    operatorLoggedIn_ = true;
-    const std::uint8_t answeredId = wrongLoginSessionId_ ? static_cast<std::uint8_t>(sessionId + 1) : sessionId;
-    return DeviceReply::inf(MessageId::USER_LOGIN).u8(answeredId).u8(user).u8(0);
 }
 
 } // namespace quu::test
@@ -184,7 +115,7 @@ void SimulatedBrundAccessory::registerUpdateHandlers()
 {
     setHandler(MessageId::FILE_PUT, [this](const DeviceRequest &request) {
         if (request.mode == MessageMode::GET && request.body.size() >= 2) {
-            const auto fileId = static_cast<std::uint16_t>(request.body[0] << 8 | request.body[1]);
+            const std::uint16_t fileId = request.u16At(0);
             return filePutInf(fileId, static_cast<std::uint32_t>(storedFile(fileId).size()));
         }
         return request.mode == MessageMode::SET ? filePutReply(request) : DeviceReply::silence();
@@ -201,13 +132,12 @@ DeviceReply SimulatedBrundAccessory::filePutReply(const DeviceRequest &request)
 {
     const std::vector<std::uint8_t> &body = request.body;
     if (body.size() < kFilePutHeadBytes)
-        return DeviceReply::err(MessageId::FILE_PUT, kParameterError);
-    const auto fileId = static_cast<std::uint16_t>(body[0] << 8 | body[1]);
-    const std::uint32_t offset = static_cast<std::uint32_t>(body[2]) << 24 | static_cast<std::uint32_t>(body[3]) << 16
-                                 | static_cast<std::uint32_t>(body[4]) << 8 | body[5];
-    const std::size_t length = static_cast<std::size_t>(body[6] << 8 | body[7]);
+        return DeviceReply::err(MessageId::FILE_PUT, DeviceReply::kParameterError);
+    const std::uint16_t fileId = request.u16At(0);
+    const std::uint32_t offset = request.u32At(2);
+    const std::size_t length = request.u16At(6);
     if (body.size() != kFilePutHeadBytes + length)
-        return DeviceReply::err(MessageId::FILE_PUT, kParameterError);
+        return DeviceReply::err(MessageId::FILE_PUT, DeviceReply::kParameterError);
 
     StoredFile &file = files_[fileId];
     if (offset == 0) {

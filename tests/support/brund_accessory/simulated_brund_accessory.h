@@ -75,12 +75,6 @@ public:
         validMask_ = mask;
     }
     void setValidityIncompletePolls(int polls) { validityIncompletePolls_ = polls; }
-    // Hash algorithm reported in the login status and session replies.
-    void setHashAlgorithm(std::uint8_t algorithm) { hashAlgorithm_ = algorithm; }
-    // Replaces the model's test password, e.g. to make every proof wrong.
-    void setPassword(const QByteArray &password) { passwordOverride_ = password; }
-    // Login replies carry a session number other than the one handed out.
-    void setWrongLoginSessionId(bool wrong) { wrongLoginSessionId_ = wrong; }
     // Component validity is refused (ERR UNAUTHORISED) until an operator logs in.
     void setValidityNeedsLogin(bool needsLogin) { validityNeedsLogin_ = needsLogin; }
 
@@ -119,23 +113,14 @@ public:
     // Restart requests taken so far.
     int restarts() const { return restarts_; }
 
-    bool operatorLoggedIn() const { return operatorLoggedIn_; }
-    void setOperatorLoggedIn(bool loggedIn) { operatorLoggedIn_ = loggedIn; }
-
 protected:
-    // Forgets the login and the session.
-    void onRestart() override;
+    // The model's TEST-ONLY password.
+    QByteArray testPassword() const override;
 
 private:
     void registerIdentificationHandlers();
-    void registerLoginHandlers();
-    // Registers `answer` for the GETs of `id`; other modes stay unanswered.
-    void answerGets(MessageId id, std::function<DeviceReply()> answer);
-
     void registerUpdateHandlers();
 
-    DeviceReply sessionReply();
-    DeviceReply loginReply(const DeviceRequest &request);
     DeviceReply filePutReply(const DeviceRequest &request);
     DeviceReply filePutInf(std::uint16_t fileId, std::uint32_t offset) const;
     void restart();
@@ -158,13 +143,7 @@ private:
     std::uint32_t validFlags_ = 0x3;
     std::uint32_t validMask_ = 0x3;
     int validityIncompletePolls_ = 0;
-    std::uint8_t hashAlgorithm_ = 1;
-    std::optional<QByteArray> passwordOverride_;
-    bool wrongLoginSessionId_ = false;
     bool validityNeedsLogin_ = true;
-    bool operatorLoggedIn_ = false;
-    std::uint8_t sessionId_ = 0;
-    QByteArray session_;
     FilePutReplyForm filePutReplyForm_ = FilePutReplyForm::WITH_DATA_PREFIX;
     std::vector<std::uint32_t> scriptedOffsets_;
     std::map<std::uint16_t, StoredFile> files_;

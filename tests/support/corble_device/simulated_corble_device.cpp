@@ -3,8 +3,9 @@
 #include "qysw/protocol/buffer.h"
 #include "qysw/protocol/ccobs1_codec.h"
 #include "qysw/protocol/frame_portal.h"
-#include "qysw/protocol/notifier.h"
+#include "support/notifiers.h"
 
+#include <QCryptographicHash>
 #include <QTimer>
 
 #include <algorithm>
@@ -22,12 +23,8 @@ constexpr std::size_t kReportDataBytes = 64;
 // Channel and mode byte, then the id in two bytes.
 constexpr std::size_t kMessageHeadBytes = 3;
 
-class IgnoringNotifier : public qysw::corble::Notifier
-{
-public:
-    void notifyError(Category, std::uint8_t) override {}
-    void notifyEvent(Category, std::uint8_t, std::uint32_t) override {}
-};
+constexpr std::uint8_t kOperatorRole = 1;
+constexpr std::size_t kSessionBytes = 16;
 
 std::ostream &printHex(std::ostream &out, unsigned value, int width)
 {
@@ -64,6 +61,17 @@ std::ostream &operator<<(std::ostream &out, MessageMode mode)
         return out << "ERR";
     }
     return out << static_cast<unsigned>(mode);
+}
+
+std::uint16_t DeviceRequest::u16At(std::size_t at) const
+{
+    return static_cast<std::uint16_t>(body[at] << 8 | body[at + 1]);
+}
+
+std::uint32_t DeviceRequest::u32At(std::size_t at) const
+{
+    return static_cast<std::uint32_t>(body[at]) << 24 | static_cast<std::uint32_t>(body[at + 1]) << 16
+           | static_cast<std::uint32_t>(body[at + 2]) << 8 | body[at + 3];
 }
 
 DeviceReply::DeviceReply(MessageMode mode, MessageId id)
@@ -183,6 +191,8 @@ void SimulatedCorbleDevice::script(MessageId id, Answer answer, int times, std::
 void SimulatedCorbleDevice::resetDevice()
 {
     framing_->reset();
+    operatorLoggedIn_ = false;
+    session_.clear();
     onRestart();
 }
 
@@ -215,6 +225,70 @@ std::vector<MessageId> SimulatedCorbleDevice::requestIds() const
     for (const DeviceRequest &request : requests_)
         ids.push_back(request.id);
     return ids;
+}
+
+void SimulatedCorbleDevice::answerGets(MessageId id, std::function<DeviceReply()> answer)
+{
+    setHandler(id, [answer = std::move(answer)](const DeviceRequest &request) {
+        return request.mode == MessageMode::GET ? answer() : DeviceReply::silence();
+    });
+}
+
+void SimulatedCorbleDevice::registerOperatorLogin(SessionPattern pattern, bool answersLogout)
+{
+    answerGets(MessageId::USER_LOGIN_STATUS, [this] {
+        return DeviceReply::inf(MessageId::USER_LOGIN_STATUS)
+            .u8(hashAlgorithm_)
+            .u8(static_cast<std::uint8_t>(operatorLoggedIn_ ? 1u << kOperatorRole : 0u))
+            .u8(0);
+    });
+    answerGets(MessageId::USER_LOGIN_SESSION, [this, pattern] { return sessionReply(pattern); });
+    setHandler(MessageId::USER_LOGIN, [this](const DeviceRequest &request) {
+        return request.mode == MessageMode::SET ? loginReply(request) : DeviceReply::silence();
+    });
+    if (!answersLogout)
+        return;
+    setHandler(MessageId::USER_LOGOUT, [this](const DeviceRequest &request) {
+        if (request.mode != MessageMode::SET || request.body.empty())
+            return DeviceReply::silence();
+        if (request.body[0] & (1u << kOperatorRole))
+            operatorLoggedIn_ = false;
+        return DeviceReply::inf(MessageId::USER_LOGOUT).u8(request.body[0]).u8(0);
+    });
+}
+
+DeviceReply SimulatedCorbleDevice::sessionReply(SessionPattern pattern)
+{
+    ++sessionId_;
+    session_.clear();
+    for (std::size_t i = 0; i < kSessionBytes; ++i)
+        session_.append(static_cast<char>(sessionId_ * pattern.factor + i * pattern.step + pattern.offset));
+    return DeviceReply::inf(MessageId::USER_LOGIN_SESSION)
+        .u8(hashAlgorithm_)
+        .u8(sessionId_)
+        .u8(static_cast<std::uint8_t>(session_.size()))
+        .bytes(session_);
+}
+
+DeviceReply SimulatedCorbleDevice::loginReply(const DeviceRequest &request)
+{
+    // SET body: session number, user, proof with a one-byte length prefix.
+    const std::vector<std::uint8_t> &body = request.body;
+    if (body.size() < 3 || body.size() != 3u + body[2])
+        return DeviceReply::err(MessageId::USER_LOGIN, DeviceReply::kLengthError);
+    const std::uint8_t sessionId = body[0];
+    const std::uint8_t user = body[1];
+    const QByteArray proof(reinterpret_cast<const char *>(body.data() + 3), body[2]);
+    const QByteArray password = passwordOverride_ ? *passwordOverride_ : testPassword();
+    const QByteArray expected = QCryptographicHash::hash(session_ + password, QCryptographicHash::Sha256);
+    if (session_.isEmpty() || sessionId != sessionId_ || user != kOperatorRole || password.isEmpty()
+        || proof != expected)
+        return DeviceReply::err(MessageId::USER_LOGIN, DeviceReply::kUnauthorised);
+    // The session stays valid until the next one is handed out, so a login
+    // repeated after a lost reply is accepted again.
+    operatorLoggedIn_ = true;
+    const std::uint8_t answeredId = wrongLoginSessionId_ ? static_cast<std::uint8_t>(sessionId + 1) : sessionId;
+    return DeviceReply::inf(MessageId::USER_LOGIN).u8(answeredId).u8(user).u8(0);
 }
 
 void SimulatedCorbleDevice::onOutputReport(const HidReport &report)

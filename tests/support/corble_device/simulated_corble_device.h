@@ -2,6 +2,7 @@
 
 #include "support/hidapi_sim/hid_simulator.h"
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 
@@ -9,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -54,6 +56,10 @@ struct DeviceRequest
     MessageMode mode;
     MessageId id;
     std::vector<std::uint8_t> body;
+
+    // Big-endian fields of the body, as on the wire; the caller checks the length.
+    std::uint16_t u16At(std::size_t at) const;
+    std::uint32_t u32At(std::size_t at) const;
 };
 
 // The answer a handler gives to one request: a whole control message built
@@ -61,6 +67,12 @@ struct DeviceRequest
 class DeviceReply
 {
 public:
+    // Error codes the simulated devices put in their ERR replies.
+    static constexpr std::uint8_t kParameterError = 2;
+    static constexpr std::uint8_t kLengthError = 3;
+    static constexpr std::uint8_t kUnauthorised = 4;
+    static constexpr std::uint8_t kUnhandled = 9;
+
     // No answer at all.
     static DeviceReply silence() { return DeviceReply(); }
     // INF of `id`; append the body with the calls below.
@@ -149,8 +161,8 @@ public:
     // LATE and MALFORMED change what it answers, and its silence stays silence.
     void script(MessageId id, Answer answer, int times = -1, std::uint8_t errorCode = 8, int delayMs = 0);
 
-    // Forgets half-received frames and whatever the family forgets on a
-    // restart (onRestart).
+    // Forgets half-received frames, the login and the session, and whatever
+    // the family forgets on a restart (onRestart).
     void resetDevice();
     // The device vanishes from the test hidapi and restarts: handles opened to
     // it fail from now on; a late answer falling due while it is away is lost.
@@ -166,11 +178,42 @@ public:
     std::vector<MessageId> requestIds() const;
     void clearRequests() { requests_.clear(); }
 
+    // The operator login of a family that registers it (registerOperatorLogin).
+    bool operatorLoggedIn() const { return operatorLoggedIn_; }
+    void setOperatorLoggedIn(bool loggedIn) { operatorLoggedIn_ = loggedIn; }
+    // Replaces the family's test password, e.g. to make every proof wrong.
+    void setPassword(const QByteArray &password) { passwordOverride_ = password; }
+    // Hash algorithm reported in the login status and session replies (1 unless set).
+    void setHashAlgorithm(std::uint8_t algorithm) { hashAlgorithm_ = algorithm; }
+    // Login replies carry a session number other than the one handed out.
+    void setWrongLoginSessionId(bool wrong) { wrongLoginSessionId_ = wrong; }
+
     void onOutputReport(const HidReport &report) override;
 
 protected:
-    // What the family forgets when the device restarts or is unplugged.
+    // What the family forgets when the device restarts or is unplugged,
+    // besides the login and the session, which go in any case.
     virtual void onRestart() {}
+
+    // Registers `answer` for the GETs of `id`; other modes stay unanswered.
+    void answerGets(MessageId id, std::function<DeviceReply()> answer);
+
+    // Byte i of session number n is n * factor + i * step + offset (mod 256).
+    struct SessionPattern
+    {
+        unsigned factor;
+        unsigned step;
+        unsigned offset;
+    };
+    // Registers the operator login: the login status (GET 0x52), a 16-byte
+    // session per request (GET 0x51) and the login (SET 0x50), whose proof
+    // must be SHA-256 of the session followed by the password, for the
+    // operator role and the session handed out last. With `answersLogout`,
+    // also the logout (SET 0x53), which ends an operator login it names.
+    void registerOperatorLogin(SessionPattern pattern, bool answersLogout);
+    // The password proofs are checked against unless setPassword replaced
+    // it; empty refuses every proof.
+    virtual QByteArray testPassword() const { return {}; }
 
 private:
     struct Script
@@ -184,6 +227,8 @@ private:
 
     void handleMessage(const std::uint8_t *data, std::size_t length);
     void sendMessage(const std::vector<std::uint8_t> &message);
+    DeviceReply sessionReply(SessionPattern pattern);
+    DeviceReply loginReply(const DeviceRequest &request);
 
     std::unique_ptr<Framing> framing_;
     // Parent of the late answers' timers, so none fires after the device died.
@@ -191,6 +236,13 @@ private:
     std::map<MessageId, Handler> handlers_;
     std::map<MessageId, Script> scripts_;
     std::vector<DeviceRequest> requests_;
+
+    std::uint8_t hashAlgorithm_ = 1;
+    std::optional<QByteArray> passwordOverride_;
+    bool wrongLoginSessionId_ = false;
+    bool operatorLoggedIn_ = false;
+    std::uint8_t sessionId_ = 0;
+    QByteArray session_;
 };
 
 } // namespace quu::test

@@ -1,30 +1,12 @@
 #include "support/legacy_device/simulated_legacy_device.h"
 
-#include <QCryptographicHash>
 #include <QTimer>
 
 namespace quu::test {
 
 namespace {
 
-constexpr std::uint8_t kParameterError = 2;
-constexpr std::uint8_t kBadRequest = 3;
-constexpr std::uint8_t kUnauthorised = 4;
-constexpr std::uint8_t kUnhandled = 9;
-constexpr std::uint8_t kOperatorRole = 1;
-constexpr std::size_t kSessionBytes = 16;
 constexpr std::uint8_t kRecordStored = 2;
-
-std::uint16_t readU16(const std::vector<std::uint8_t> &body, std::size_t at)
-{
-    return static_cast<std::uint16_t>(body[at] << 8 | body[at + 1]);
-}
-
-std::uint32_t readU32(const std::vector<std::uint8_t> &body, std::size_t at)
-{
-    return static_cast<std::uint32_t>(body[at]) << 24 | static_cast<std::uint32_t>(body[at + 1]) << 16
-           | static_cast<std::uint32_t>(body[at + 2]) << 8 | body[at + 3];
-}
 
 } // namespace
 
@@ -42,7 +24,7 @@ SimulatedLegacyDevice::SimulatedLegacyDevice(const std::string &path, Mode mode)
     , mode_(mode)
 {
     registerIdentificationHandlers();
-    registerLoginHandlers();
+    registerOperatorLogin(SessionPattern{17, 11, 3}, false);
     registerResetHandlers();
     registerFilePutHandler();
     registerSettingsRecordHandler();
@@ -89,21 +71,17 @@ std::vector<QByteArray> SimulatedLegacyDevice::completedPuts(std::uint16_t fileI
     return found == completedFiles_.end() ? std::vector<QByteArray>{} : found->second;
 }
 
+QByteArray SimulatedLegacyDevice::testPassword() const
+{
+    return testLegacyPassword(static_cast<std::uint16_t>(productType()));
+}
+
 void SimulatedLegacyDevice::onRestart()
 {
-    operatorLoggedIn_ = false;
-    session_.clear();
     fileOffsets_.clear();
     partialFiles_.clear();
     recordStatus_ = 0;
     nextRecordStatus_ = 0;
-}
-
-void SimulatedLegacyDevice::answerGets(MessageId id, std::function<DeviceReply()> answer)
-{
-    setHandler(id, [answer = std::move(answer)](const DeviceRequest &request) {
-        return request.mode == MessageMode::GET ? answer() : DeviceReply::silence();
-    });
 }
 
 void SimulatedLegacyDevice::registerIdentificationHandlers()
@@ -119,50 +97,6 @@ void SimulatedLegacyDevice::registerIdentificationHandlers()
     answerGets(MessageId::SOFTWARE_VERSION, [this] {
         return DeviceReply::inf(MessageId::SOFTWARE_VERSION).bytes(version_).u16(0);
     });
-}
-
-void SimulatedLegacyDevice::registerLoginHandlers()
-{
-    answerGets(MessageId::USER_LOGIN_STATUS, [this] {
-        return DeviceReply::inf(MessageId::USER_LOGIN_STATUS)
-            .u8(1)
-            .u8(static_cast<std::uint8_t>(operatorLoggedIn_ ? 1u << kOperatorRole : 0u))
-            .u8(0);
-    });
-    answerGets(MessageId::USER_LOGIN_SESSION, [this] { return sessionReply(); });
-    setHandler(MessageId::USER_LOGIN, [this](const DeviceRequest &request) {
-        return request.mode == MessageMode::SET ? loginReply(request) : DeviceReply::silence();
-    });
-}
-
-DeviceReply SimulatedLegacyDevice::sessionReply()
-{
-    ++sessionId_;
-    session_.clear();
-    for (std::size_t i = 0; i < kSessionBytes; ++i)
-        session_.append(static_cast<char>(sessionId_ * 17 + i * 11 + 3));
-    return DeviceReply::inf(MessageId::USER_LOGIN_SESSION)
-        .u8(1)
-        .u8(sessionId_)
-        .u8(static_cast<std::uint8_t>(session_.size()))
-        .bytes(session_);
-}
-
-DeviceReply SimulatedLegacyDevice::loginReply(const DeviceRequest &request)
-{
-    // SET body: session number, user, proof with a one-byte length prefix.
-    const std::vector<std::uint8_t> &body = request.body;
-    if (body.size() < 3 || body.size() != 3u + body[2])
-        return DeviceReply::err(MessageId::USER_LOGIN, kBadRequest);
-    const QByteArray proof(reinterpret_cast<const char *>(body.data() + 3), body[2]);
-    const QByteArray password =
-        passwordOverride_ ? *passwordOverride_ : testLegacyPassword(static_cast<std::uint16_t>(productType()));
-    const QByteArray expected = QCryptographicHash::hash(session_ + password, QCryptographicHash::Sha256);
-    if (session_.isEmpty() || body[0] != sessionId_ || body[1] != kOperatorRole || password.isEmpty()
-        || proof != expected)
-        return DeviceReply::err(MessageId::USER_LOGIN, kUnauthorised);
-    operatorLoggedIn_ = true;
-    return DeviceReply::inf(MessageId::USER_LOGIN).u8(body[0]).u8(body[1]).u8(0);
 }
 
 void SimulatedLegacyDevice::registerResetHandlers()
@@ -217,14 +151,14 @@ DeviceReply SimulatedLegacyDevice::filePutReply(const DeviceRequest &request)
     if (request.mode != MessageMode::GET && request.mode != MessageMode::SET)
         return DeviceReply::silence();
     if (mode_ != Mode::BOOTLOADER)
-        return DeviceReply::err(MessageId::FILE_PUT, kUnhandled);
-    if (!operatorLoggedIn_)
-        return DeviceReply::err(MessageId::FILE_PUT, kUnauthorised);
+        return DeviceReply::err(MessageId::FILE_PUT, DeviceReply::kUnhandled);
+    if (!operatorLoggedIn())
+        return DeviceReply::err(MessageId::FILE_PUT, DeviceReply::kUnauthorised);
     if (request.body.size() < 2)
-        return DeviceReply::err(MessageId::FILE_PUT, kBadRequest);
-    const std::uint16_t fileId = readU16(request.body, 0);
+        return DeviceReply::err(MessageId::FILE_PUT, DeviceReply::kLengthError);
+    const std::uint16_t fileId = request.u16At(0);
     if (fileId != kFirmwareFileId)
-        return DeviceReply::err(MessageId::FILE_PUT, kParameterError);
+        return DeviceReply::err(MessageId::FILE_PUT, DeviceReply::kParameterError);
     const auto reply = [fileId](std::uint32_t offset) {
         return DeviceReply::inf(MessageId::FILE_PUT).u16(fileId).u32(offset).u16(0);
     };
@@ -233,9 +167,9 @@ DeviceReply SimulatedLegacyDevice::filePutReply(const DeviceRequest &request)
 
     // SET: file id, offset, data with a two-byte length prefix.
     const std::vector<std::uint8_t> &body = request.body;
-    if (body.size() < 8 || body.size() != 8u + readU16(body, 6))
-        return DeviceReply::err(MessageId::FILE_PUT, kBadRequest);
-    const std::uint32_t offset = readU32(body, 2);
+    if (body.size() < 8 || body.size() != 8u + request.u16At(6))
+        return DeviceReply::err(MessageId::FILE_PUT, DeviceReply::kLengthError);
+    const std::uint32_t offset = request.u32At(2);
     QByteArray &file = partialFiles_[fileId];
     if (offset == 0)
         file.clear();
@@ -267,11 +201,11 @@ DeviceReply SimulatedLegacyDevice::settingsRecordReply(const DeviceRequest &requ
     if (request.mode != MessageMode::GET && request.mode != MessageMode::SET)
         return DeviceReply::silence();
     if (mode_ != Mode::APPLICATION)
-        return DeviceReply::err(MessageId::STORE_USER_SETTINGS_RECORD, kUnhandled);
-    if (!operatorLoggedIn_)
-        return DeviceReply::err(MessageId::STORE_USER_SETTINGS_RECORD, kUnauthorised);
+        return DeviceReply::err(MessageId::STORE_USER_SETTINGS_RECORD, DeviceReply::kUnhandled);
+    if (!operatorLoggedIn())
+        return DeviceReply::err(MessageId::STORE_USER_SETTINGS_RECORD, DeviceReply::kUnauthorised);
     if (request.body.size() != 3)
-        return DeviceReply::err(MessageId::STORE_USER_SETTINGS_RECORD, kBadRequest);
+        return DeviceReply::err(MessageId::STORE_USER_SETTINGS_RECORD, DeviceReply::kLengthError);
     const std::array<std::uint8_t, 3> version{request.body[0], request.body[1], request.body[2]};
     const std::uint8_t before = recordStatus_;
     if (request.mode == MessageMode::SET && recordSupported_) {

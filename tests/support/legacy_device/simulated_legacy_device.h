@@ -76,12 +76,6 @@ public:
     // The serial number as the generic identifier writes it.
     QString serialNumberText() const;
 
-    // Login.
-    bool operatorLoggedIn() const { return operatorLoggedIn_; }
-    void setOperatorLoggedIn(bool loggedIn) { operatorLoggedIn_ = loggedIn; }
-    // Replaces the modes' passwords, e.g. to refuse every proof.
-    void setPassword(const QByteArray &password) { passwordOverride_ = password; }
-
     // Restarts. Each restart comes back under `path` from now on.
     void setPathAfterRestart(const std::string &path) { pathAfterRestart_ = path; }
     // A reset to the application comes back in the bootloader again.
@@ -117,18 +111,16 @@ public:
     DeviceReply filePutReply(const DeviceRequest &request);
 
 protected:
-    // Forgets the login, the session and any half-put file.
+    // Forgets any half-put file and the settings-record store.
     void onRestart() override;
+    // The current mode's TEST-ONLY password.
+    QByteArray testPassword() const override;
 
 private:
     void registerIdentificationHandlers();
-    void registerLoginHandlers();
     void registerResetHandlers();
     void registerFilePutHandler();
     void registerSettingsRecordHandler();
-    void answerGets(MessageId id, std::function<DeviceReply()> answer);
-    DeviceReply sessionReply();
-    DeviceReply loginReply(const DeviceRequest &request);
     DeviceReply settingsRecordReply(const DeviceRequest &request);
     // Answers the reset, vanishes, and comes back in `target` mode.
     void restartInto(Mode target);
@@ -141,10 +133,6 @@ private:
     std::uint32_t userVerificationCode_ = 4711;
     std::array<std::uint8_t, 16> serial_{0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77,
                                          0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF};
-    std::optional<QByteArray> passwordOverride_;
-    bool operatorLoggedIn_ = false;
-    std::uint8_t sessionId_ = 0;
-    QByteArray session_;
 
     std::optional<std::string> pathAfterRestart_;
     bool staysInBootloader_ = false;

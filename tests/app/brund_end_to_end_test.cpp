@@ -4,7 +4,7 @@
 // temporary data folder, the firmware-update state machine, and a simulated
 // accessory behind the test hidapi. The updaters' waits are scaled down.
 
-#include "brund_family_fixture.h"
+#include "support/app/brund_family_fixture.h"
 
 #include "core/global_registry.h"
 #include "core/system_identity.h"

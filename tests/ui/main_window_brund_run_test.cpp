@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <vector>
 
 namespace {
@@ -55,6 +56,11 @@ struct RunCase
     bool remoteSearch;
     QStringList pages;
 };
+
+void PrintTo(const RunCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class MainWindowBrundRunTest : public BrundFamilyFixture,
                                protected fwup::test::MainWindowDriver,

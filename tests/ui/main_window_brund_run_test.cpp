@@ -9,15 +9,10 @@
 
 #include "ui/main_window.h"
 
-#include "core/global_registry.h"
-#include "core/system_identity.h"
-#include "device/identify/detector_identifier.h"
 #include "firmware/noop_remote_firmware_locator.h"
 #include "main_window_fixture.h"
 #include "support/app/brund_family_fixture.h"
-#include "support/app/state_machine_fakes.h"
 #include "support/log_capture.h"
-#include "update/toskar_file_putter.h"
 
 #include <QDir>
 #include <QPixmap>
@@ -34,7 +29,6 @@ namespace {
 
 using namespace quu::test;
 using Machine = fwup::FirmwareUpdateStateMachine;
-using Putter = fwup::ToskarFilePutter;
 
 // Generous: the whole run takes about a second.
 constexpr int kPageLimitMs = 20000;
@@ -182,14 +176,7 @@ TEST_P(MainWindowBrundRunTest, AQy26IsFoundOfferedItsFirmwareAndUpdatedByAPressO
     EXPECT_FALSE(closedWhileInstalling);
     EXPECT_TRUE(window->isVisible());
 
-    EXPECT_EQ(accessory->storedFile(Putter::FILE_ID_CPUAPP), toVector(shipped.appImage));
-    EXPECT_EQ(accessory->storedFile(Putter::FILE_ID_CPUNET), toVector(shipped.netImage));
-    EXPECT_TRUE(accessory->fileClosed(Putter::FILE_ID_CPUAPP));
-    EXPECT_TRUE(accessory->fileClosed(Putter::FILE_ID_CPUNET));
-    EXPECT_EQ(accessory->restarts(), 1);
-    const auto identity = fwup::globalRegistry<fwup::DetectorIdentifier>().at(0)->identify(accessory->location());
-    ASSERT_NE(identity, nullptr);
-    EXPECT_EQ(identity->components(), appVersions(3, 7, 1));
+    expectInstalled(*accessory, shipped);
 
     // The success page stays while the machine goes on being ticked.
     machine->tick();

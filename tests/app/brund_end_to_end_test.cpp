@@ -4,11 +4,9 @@
 // temporary data folder, the firmware-update state machine, and a simulated
 // accessory behind the test hidapi. The updaters' waits are scaled down.
 
-#include "brund_family_fixture.h"
+#include "support/app/brund_family_fixture.h"
 
-#include "core/global_registry.h"
 #include "core/system_identity.h"
-#include "device/identify/detector_identifier.h"
 #include "support/app/state_machine_fakes.h"
 #include "support/log_capture.h"
 #include "update/toskar_file_putter.h"
@@ -86,16 +84,7 @@ TEST_P(BrundEndToEndKeySetTest, AShippedPackageIsOfferedToAQy26AndInstalled)
               (std::vector<Machine::State>{Machine::SEARCHING_FOR_DETECTOR, Machine::AWAIT_FIRMWARE_SELECTION,
                                            Machine::EXTRACTING_FIRMWARE, Machine::INSTALLING_FIRMWARE,
                                            Machine::SUCCEEDED}));
-    EXPECT_EQ(accessory->storedFile(Putter::FILE_ID_CPUAPP), toVector(chosen.appImage));
-    EXPECT_EQ(accessory->storedFile(Putter::FILE_ID_CPUNET), toVector(chosen.netImage));
-    EXPECT_TRUE(accessory->fileClosed(Putter::FILE_ID_CPUAPP));
-    EXPECT_TRUE(accessory->fileClosed(Putter::FILE_ID_CPUNET));
-    EXPECT_EQ(accessory->restarts(), 1);
-
-    // The accessory came back where its restart put it, running the new version.
-    const auto identity = fwup::globalRegistry<fwup::DetectorIdentifier>().at(0)->identify(accessory->location());
-    ASSERT_NE(identity, nullptr);
-    EXPECT_EQ(identity->components(), appVersions(3, 7, 1));
+    expectInstalled(*accessory, chosen);
 
     // The only warning: the QY21 extractor, asked first, declines the QY26 entry.
     const QStringList warnings = log.warnings();

@@ -3,7 +3,7 @@
 // components that behave as their arguments say; its block keys come from the
 // settings, from the set the configuration chooses.
 
-#include "brund_family_fixture.h"
+#include "support/app/brund_family_fixture.h"
 
 #include "app/application_initialisers.h"
 #include "app/detector_readiness_checker.h"

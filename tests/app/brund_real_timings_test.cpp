@@ -3,7 +3,7 @@
 // state machine and a simulated QY26. About 45 s of the updater's holds and
 // ramps, plus the transfer; it runs under its own CTest label.
 
-#include "brund_family_fixture.h"
+#include "support/app/brund_family_fixture.h"
 
 #include "app/application_initialisers.h"
 #include "support/app/state_machine_fakes.h"

@@ -68,12 +68,55 @@ private:
     std::optional<bool> valid_;
 };
 
-// The real state machine with fake components in the global registries, a
-// window made by open() once the test has registered what it needs, and the
-// event dispatcher installed on the application as start-up installs it. The
+// A window made by the test, reached through its widgets' object names, with
+// the event dispatcher installed on the application as start-up installs it,
+// so that presses reach the window as the user's do. The fixture deriving from
+// this destroys the window before the machine and catalog it points at.
+class MainWindowDriver
+{
+protected:
+    MainWindowDriver()
+    {
+        qApp->installEventFilter(CustomEventDispatcher::instance());
+        // Closing the window under test must not end the tests' event loops.
+        QGuiApplication::setQuitOnLastWindowClosed(false);
+    }
+
+    ~MainWindowDriver()
+    {
+        window.reset();
+        qApp->removeEventFilter(CustomEventDispatcher::instance());
+        QGuiApplication::setQuitOnLastWindowClosed(true);
+    }
+
+    MainWindowDriver(const MainWindowDriver &) = delete;
+    MainWindowDriver &operator=(const MainWindowDriver &) = delete;
+
+    template <typename Widget = QWidget>
+    Widget *child(const char *name) const
+    {
+        Widget *widget = window->findChild<Widget *>(QLatin1String(name));
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    }
+    QString text(const char *name) const { return child<QLabel>(name)->text(); }
+    // Whether the widget is shown within its page (the window itself may be hidden).
+    bool shown(const char *name) const { return !child(name)->isHidden(); }
+    QStackedWidget *pages() const { return child<QStackedWidget>("stackedWidget"); }
+    QString page() const { return pages()->currentWidget()->objectName(); }
+    bool moreOptionsShown() const { return shown("moreOptionsButtonLabel"); }
+
+    // A press on a label or a click on a button, delivered as the user's would be.
+    void press(const char *name) const { QTest::mouseClick(child(name), Qt::LeftButton); }
+
+    std::unique_ptr<MainWindow> window;
+};
+
+// The real state machine with fake components in the global registries and a
+// window made by open() once the test has registered what it needs. The
 // machine is driven by tick(); the window's own timer may tick it as well,
 // which changes nothing a test has not already brought about.
-class MainWindowFlowTest : public ::testing::Test
+class MainWindowFlowTest : public ::testing::Test, protected MainWindowDriver
 {
 protected:
     using Machine = FirmwareUpdateStateMachine;
@@ -87,17 +130,10 @@ protected:
         using Mode = quu::test::FakeExtractor::Mode;
         extractor = addToGlobalRegistry<FirmwareImageExtractor, quu::test::FakeExtractor>(Mode::Provide);
         updater = addToGlobalRegistry<DetectorUpdater, quu::test::FakeUpdater>(true);
-        qApp->installEventFilter(CustomEventDispatcher::instance());
-        // Closing the window under test must not end the tests' event loops.
-        QGuiApplication::setQuitOnLastWindowClosed(false);
     }
 
-    ~MainWindowFlowTest() override
-    {
-        window.reset();
-        qApp->removeEventFilter(CustomEventDispatcher::instance());
-        QGuiApplication::setQuitOnLastWindowClosed(true);
-    }
+    // Before the machine and catalog it points at.
+    ~MainWindowFlowTest() override { window.reset(); }
 
     void open() { window = std::make_unique<MainWindow>(&machine, &catalog); }
 
@@ -133,22 +169,6 @@ protected:
         catalog.listed.push_back({QStringLiteral("/catalog/%1").arg(catalog.listed.size()), versions});
     }
 
-    template <typename Widget = QWidget>
-    Widget *child(const char *name) const
-    {
-        Widget *widget = window->findChild<Widget *>(QLatin1String(name));
-        EXPECT_NE(widget, nullptr) << name;
-        return widget;
-    }
-    QString text(const char *name) const { return child<QLabel>(name)->text(); }
-    // Whether the widget is shown within its page (the window itself may be hidden).
-    bool shown(const char *name) const { return !child(name)->isHidden(); }
-    QString page() const { return child<QStackedWidget>("stackedWidget")->currentWidget()->objectName(); }
-    bool moreOptionsShown() const { return shown("moreOptionsButtonLabel"); }
-
-    // A press on a label or a click on a button, delivered as the user's would be.
-    void press(const char *name) const { QTest::mouseClick(child(name), Qt::LeftButton); }
-
     quu::test::RegistryGuard registries;
     quu::test::FakeCatalog catalog;
     Machine machine{&catalog, std::make_shared<quu::test::ManualClock>()};
@@ -156,7 +176,6 @@ protected:
     QSharedPointer<quu::test::FakeIdentifier> identifier;
     QSharedPointer<quu::test::FakeExtractor> extractor;
     QSharedPointer<quu::test::FakeUpdater> updater;
-    std::unique_ptr<MainWindow> window;
 };
 
 } // namespace fwup::test

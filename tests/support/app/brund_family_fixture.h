@@ -12,8 +12,11 @@
 #include "app/startup/shipped_firmware.h"
 #include "app/startup/application_identity.h"
 #include "app/startup/data_location.h"
+#include "core/global_registry.h"
 #include "core/program_settings.h"
+#include "core/system_identity.h"
 #include "core/version.h"
+#include "device/identify/detector_identifier.h"
 #include "device/login/brund_corble_password_generator.h"
 #include "firmware/filesystem_firmware_catalog.h"
 #include "firmware/package_auth_secrets.h"
@@ -25,6 +28,7 @@
 #include "support/registry_guard.h"
 #include "update/component_updater_test_support.h"
 #include "update/relocation_test_support.h"
+#include "update/toskar_file_putter.h"
 
 #include <QDir>
 #include <QFile>
@@ -226,6 +230,23 @@ protected:
                     && state != fwup::FirmwareUpdateStateMachine::INSTALLING_FIRMWARE;
             },
             limitMs);
+    }
+
+    // The accessory holds the package's two images, both files closed, was
+    // restarted once, and came back where its restart put it, running the
+    // package's version.
+    static void expectInstalled(const SimulatedBrundAccessory &accessory, const BrundPackage &contents)
+    {
+        using Putter = fwup::ToskarFilePutter;
+        EXPECT_EQ(accessory.storedFile(Putter::FILE_ID_CPUAPP), toVector(contents.appImage));
+        EXPECT_EQ(accessory.storedFile(Putter::FILE_ID_CPUNET), toVector(contents.netImage));
+        EXPECT_TRUE(accessory.fileClosed(Putter::FILE_ID_CPUAPP));
+        EXPECT_TRUE(accessory.fileClosed(Putter::FILE_ID_CPUNET));
+        EXPECT_EQ(accessory.restarts(), 1);
+        const auto identity = fwup::globalRegistry<fwup::DetectorIdentifier>().at(0)->identify(accessory.location());
+        ASSERT_NE(identity, nullptr);
+        EXPECT_EQ(identity->components(),
+                  (fwup::ComponentVersions{{fwup::ComponentKey::kAccessoryApplication, contents.version}}));
     }
 
     // Every TEST-ONLY secret the settings hold, as text a log line could show.

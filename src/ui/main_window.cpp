@@ -340,7 +340,7 @@ void MainWindow::showDemonstrationValues()
 
 void MainWindow::onStateChanged(FirmwareUpdateStateMachine::State state)
 {
-    qDebug() << "Entered state:" << FirmwareUpdateStateMachine::stateDisplayName(state);
+    qDebug() << "Entered state:" << qUtf8Printable(FirmwareUpdateStateMachine::stateDisplayName(state));
     showPageForState(state, true);
 }
 

@@ -139,7 +139,7 @@ TEST_F(MainWindowPagesTest, AStateOutsideTheTableKeepsThePageAndIsLogged)
     quu::test::LogCapture log;
     emit machine.stateChanged(static_cast<Machine::State>(12));
     EXPECT_EQ(page(), QStringLiteral("pagePleaseConnect"));
-    EXPECT_TRUE(log.lines(QtDebugMsg).contains(QStringLiteral("Entered state: \"Invalid Firmware Update State\"")))
+    EXPECT_TRUE(log.lines(QtDebugMsg).contains(QStringLiteral("Entered state: Invalid Firmware Update State")))
         << log.lines().join(QLatin1Char('\n')).toStdString();
 }
 

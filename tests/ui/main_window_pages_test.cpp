@@ -195,12 +195,19 @@ TEST_F(MainWindowPagesTest, ThePageForAnIdentifiedSystem)
         else
             offer(row.local);
         open();
+        quu::test::LogCapture log;
         plug(row.installed, row.type, row.valid);
         if (remote)
             finishRemoteSearch();
         remote.reset();
 
         EXPECT_EQ(page(), QLatin1String(row.page));
+        const QString notAvailable =
+            QStringLiteral("upgradeable component(s) are not available, clearing version to suggest upgrade");
+        const QString notValid =
+            QStringLiteral("upgradeable component(s) are not valid, clearing version to suggest upgrade");
+        EXPECT_EQ(log.lines(QtWarningMsg).contains(notAvailable), !row.valid.has_value()) << log.joined().toStdString();
+        EXPECT_EQ(log.lines(QtWarningMsg).contains(notValid), row.valid == false) << log.joined().toStdString();
         EXPECT_TRUE(moreOptionsShown());
         const ComponentVersions shownVersions = row.valid.value_or(false) ? row.installed : ComponentVersions();
         if (page() == QLatin1String("pageUpdatesAvailable")) {
@@ -365,6 +372,25 @@ TEST_F(MainWindowPagesTest, RestoreListIsSortedWithoutTheInstalledVersionsAndGoS
     machine.tick();
     ASSERT_EQ(extractor->seen.size(), 1u);
     EXPECT_EQ(extractor->seen[0].path, QStringLiteral("/catalog/3"));
+}
+
+TEST_F(MainWindowPagesTest, GoOnAnEntryWithoutFirmwareSelectsNothingAndWarns)
+{
+    offer(appVersions(2, 0, 0));
+    offer(appVersions(0, 9, 0));
+    open();
+    plug(appVersions(1, 0, 0));
+    press("moreOptionsButtonLabel");
+    auto *list = child<QComboBox>("restorePageComboBox");
+    ASSERT_EQ(list->count(), 2);
+    list->setItemData(list->currentIndex(), QStringLiteral("2.0.0"), Qt::UserRole);
+
+    quu::test::LogCapture log;
+    press("restorePageGoButtonLabel");
+    EXPECT_EQ(machine.state(), Machine::AWAIT_FIRMWARE_SELECTION);
+    EXPECT_EQ(page(), QStringLiteral("pageRestoreAPreviousVersion"));
+    EXPECT_TRUE(log.lines(QtWarningMsg).contains(QStringLiteral("Combo box variant data is not of expected type")))
+        << log.joined().toStdString();
 }
 
 TEST_F(MainWindowPagesTest, CancelLeavesRestoreModeForThePageTheSelectionRulesPick)

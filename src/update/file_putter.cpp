@@ -64,7 +64,9 @@ bool FilePutter::loadChunk(std::uint32_t offset)
     }
     packet_.data.resize(chunkSize_);
     const qint64 read = file_.read(reinterpret_cast<char *>(packet_.data.data()), chunkSize_);
-    if (read < 0) {
+    // Nothing read before the end the file had at the start: it was cut
+    // short meanwhile, and an empty chunk here would read as its end.
+    if (read <= 0) {
         qDebug() << "Failed to read chunk from firmware file:" << file_.errorString();
         packet_.data.clear();
         return false;

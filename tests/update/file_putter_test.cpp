@@ -5,6 +5,7 @@
 
 #include "update/update_test_support.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -177,6 +178,27 @@ TEST_F(FilePutterStartTest, MissingFileAndEmptyHandlersFailAtOnce)
         [&] { putter->start({}, [](fwup::ProgressPercent) {}, [] {}, folder.filePath("none.bin"), kAppFile); },
         "Handler functor can not be null");
     EXPECT_EQ(accessory->requestCount(MessageId::FILE_PUT), 0);
+}
+
+// A file cut short while it is put ends the put with a failure: an empty chunk
+// before its end would read to the device as the end of the file.
+TEST_F(FilePutterStartTest, AFileCutShortDuringThePutFailsIt)
+{
+    // Larger than what the file reads ahead, so the cut is seen mid-put.
+    const QString path = quu::test::writeImage(folder.filePath("image.bin"), quu::test::imageBytes(100000));
+    int completed = 0;
+    int failed = 0;
+    LogCapture log;
+    putter->start([&] { ++completed; }, [&](fwup::ProgressPercent) { QFile::resize(path, 1024); },
+                 [&] { ++failed; }, path, kAppFile);
+    ASSERT_TRUE(pumpUntil([&] { return !putter->isBusy(); }, 5000));
+    pumpFor(20);
+    EXPECT_EQ(completed, 0);
+    EXPECT_EQ(failed, 1);
+    EXPECT_TRUE(log.contains("Failed to read chunk from firmware file:")) << log.joined().toStdString();
+    EXPECT_TRUE(log.contains("Couldn't start sending next packet at")) << log.joined().toStdString();
+    for (const PutPacket &packet : quu::test::filePutPackets(*accessory))
+        EXPECT_EQ(packet, at(packet.offset, 1024));
 }
 
 // The exchange's failures end the put once: an error reply and silence.

@@ -107,7 +107,7 @@ Schließen Sie nur ein Gerät an, um nach Updates zu suchen.</translation>
     </message>
     <message>
         <source>TRY AGAIN</source>
-        <translation>ERNEUT VERSUCHEN</translation>
+        <translation>WIEDERHOLEN</translation>
     </message>
     <message>
         <source>The update has not been installed.&lt;br/&gt;

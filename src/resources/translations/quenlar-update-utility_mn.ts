@@ -107,7 +107,7 @@ Connect one device only to check for updates.</source>
     </message>
     <message>
         <source>TRY AGAIN</source>
-        <translation>ДАХИН ОРОЛДОХ</translation>
+        <translation>ДАВТАХ</translation>
     </message>
     <message>
         <source>The update has not been installed.&lt;br/&gt;

@@ -107,7 +107,7 @@ Conecte apenas um dispositivo para verificar se há atualizações.</translation
     </message>
     <message>
         <source>TRY AGAIN</source>
-        <translation>TENTAR NOVAMENTE</translation>
+        <translation>REPETIR</translation>
     </message>
     <message>
         <source>The update has not been installed.&lt;br/&gt;

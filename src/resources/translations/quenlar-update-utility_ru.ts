@@ -39,7 +39,7 @@ Checking for updates...</source>
     </message>
     <message>
         <source>Connect a device to check for updates</source>
-        <translation>Подключите устройство, чтобы проверить наличие обновлений</translation>
+        <translation>Подключите устройство для проверки обновлений</translation>
     </message>
     <message>
         <source>Current software version: %1</source>

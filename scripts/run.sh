@@ -5,4 +5,4 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUU_BUILD_TESTS=OFF -DQUU_BUILD_BENCHMARKS=OFF >/dev/null
 cmake --build build --target quenlar-update-utility
-exec ./build/src/app/startup/quenlar-update-utility "$@"
+exec ./build/src/startup/quenlar-update-utility "$@"

@@ -4,7 +4,7 @@
 
 #include "ui/main_window.h"
 
-#include "app/startup/language_table.h"
+#include "startup/language_table.h"
 #include "main_window_fixture.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "app/startup/language_table.h"
+#include "startup/language_table.h"
 #include "ui/application_style.h"
 
 #include <QFile>
@@ -244,7 +244,7 @@ TEST(TranslationCatalogues, MessagesAreTheTextsTheFormsAndTheCodeLookUp)
     EXPECT_EQ(formTexts(QStringLiteral(QUU_SOURCE_DIR "/ui/about_dialog.ui")), byContext["AboutDialog"]);
 
     std::string code;
-    for (const char *source : {"/ui/main_window.cpp", "/app/startup/translation_loading.cpp"}) {
+    for (const char *source : {"/ui/main_window.cpp", "/startup/translation_loading.cpp"}) {
         QFile file(QStringLiteral(QUU_SOURCE_DIR) + QLatin1String(source));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << source;
         code += file.readAll().toStdString();

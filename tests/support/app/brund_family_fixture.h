@@ -9,9 +9,9 @@
 
 #include "app/brund_family_registration.h"
 #include "app/firmware_update_state_machine.h"
-#include "app/startup/shipped_firmware.h"
-#include "app/startup/application_identity.h"
-#include "app/startup/data_location.h"
+#include "startup/shipped_firmware.h"
+#include "startup/application_identity.h"
+#include "startup/data_location.h"
 #include "core/global_registry.h"
 #include "core/program_settings.h"
 #include "core/system_identity.h"

@@ -1,4 +1,4 @@
-#include "app/startup/raw_data_resources.h"
+#include "startup/raw_data_resources.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
-#include "app/startup/translation_loading.h"
+#include "startup/translation_loading.h"
 
-#include "app/startup/data_location.h"
-#include "app/startup/language_table.h"
+#include "startup/data_location.h"
+#include "startup/language_table.h"
 #include "ui/main_window.h"
 
 #include <QApplication>

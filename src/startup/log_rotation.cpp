@@ -1,4 +1,4 @@
-#include "app/startup/log_rotation.h"
+#include "startup/log_rotation.h"
 
 #include <QFile>
 #include <QSettings>

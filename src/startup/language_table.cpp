@@ -1,4 +1,4 @@
-#include "app/startup/language_table.h"
+#include "startup/language_table.h"
 
 namespace fwup {
 

@@ -1,4 +1,4 @@
-#include "app/startup/system_ui_language.h"
+#include "startup/system_ui_language.h"
 
 #include <QLocale>
 

@@ -1,4 +1,4 @@
-#include "app/startup/display_guard.h"
+#include "startup/display_guard.h"
 
 #include <QByteArray>
 #include <QString>

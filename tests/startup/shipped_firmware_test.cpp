@@ -1,4 +1,4 @@
-#include "app/startup/shipped_firmware.h"
+#include "startup/shipped_firmware.h"
 
 #include "core/global_registry.h"
 #include "firmware/firmware_catalog.h"

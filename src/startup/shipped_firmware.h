@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/parse_firmware_file.h"
-#include "app/startup/raw_data_resources.h"
+#include "startup/raw_data_resources.h"
 
 #include <QString>
 #include <QTemporaryFile>

@@ -1,6 +1,6 @@
-#include "app/startup/application_identity.h"
-#include "app/startup/data_location.h"
-#include "app/startup/log_rotation.h"
+#include "startup/application_identity.h"
+#include "startup/data_location.h"
+#include "startup/log_rotation.h"
 #include "support/files.h"
 
 #include <QCoreApplication>

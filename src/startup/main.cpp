@@ -1,4 +1,4 @@
-#include "app/startup/q_main.h"
+#include "startup/q_main.h"
 
 int main(int argc, char *argv[])
 {

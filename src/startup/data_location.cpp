@@ -1,6 +1,6 @@
-#include "app/startup/data_location.h"
+#include "startup/data_location.h"
 
-#include "app/startup/application_identity.h"
+#include "startup/application_identity.h"
 
 #include <QSettings>
 #include <QStandardPaths>

@@ -199,8 +199,12 @@ TEST_F(DeviceFilePutterTest, ASilentDeviceIsAskedSevenTimesAfterTheDelaysSinceTh
                                         MessageMode::GET, MessageMode::GET, MessageMode::GET, MessageMode::GET}));
     const std::vector<std::int64_t> sinceChunk = timesSinceFirstRequestMs();
     ASSERT_EQ(sinceChunk.size(), 7u);
+    // The putter starts its clock before it writes the chunk, the device's
+    // clock runs from the write: on a busy machine the chunk reaches the
+    // device a little late, and every question looks that much early.
+    constexpr std::int64_t kWriteLagMs = 3;
     for (std::size_t i = 0; i < sinceChunk.size(); ++i)
-        EXPECT_GE(sinceChunk[i], timings.retryDelaysMs[i]) << "question " << i + 1;
+        EXPECT_GE(sinceChunk[i], timings.retryDelaysMs[i] - kWriteLagMs) << "question " << i + 1;
     // Counted from the chunk, not from the question before: 300 ms, not 510.
     EXPECT_LT(sinceChunk.back(), 450);
     EXPECT_EQ(log.count("Retrying with GET file put LPD. Last index"), 7);

@@ -14,6 +14,13 @@ using qysw::corble::control::Mode;
 namespace {
 
 constexpr int kMaxQuestions = static_cast<int>(std::tuple_size<decltype(DeviceFilePutTimings::retryDelaysMs)>::value);
+// Replies in a row that acknowledge nothing new and are still answered with a
+// chunk; the next such reply fails the put. A device that keeps naming earlier
+// offsets would otherwise be fed for ever. Each answer of a slow device that
+// crossed an offset question comes back once more for every later chunk, so
+// three let a device through whose answer to one chunk came after the third
+// question (200 ms with the default delays).
+constexpr int kMaxRepliesWithoutProgress = 3;
 
 } // namespace
 
@@ -78,6 +85,8 @@ bool CorbleDeviceFilePutter::put(CorbleConnection &connection, QIODevice &source
     source_->seek(0);
     offset_ = 0;
     retries_ = 0;
+    highestAcknowledged_ = 0;
+    repliesWithoutProgress_ = 0;
     finalChunkSent_ = false;
     deviceReportedComplete_ = false;
 
@@ -204,6 +213,8 @@ void CorbleDeviceFilePutter::onFilePutLpd(std::unique_ptr<Command> &&reply)
     }
     const std::uint64_t size = source_ ? static_cast<std::uint64_t>(source_->size()) : 0;
     if (!finalChunkSent_ || (reply->offset != 0 && reply->offset < size)) {
+        if (!countProgress(reply->offset, size))
+            return;
         offset_ = reply->offset;
         retries_ = 0;
         if (!sendNextChunk()) {
@@ -218,13 +229,32 @@ void CorbleDeviceFilePutter::onFilePutLpd(std::unique_ptr<Command> &&reply)
     deviceReportedComplete_ = true;
 }
 
+bool CorbleDeviceFilePutter::countProgress(std::uint64_t named, std::uint64_t size)
+{
+    // An offset past the end acknowledges no byte of the file.
+    if (named > highestAcknowledged_ && named <= size) {
+        highestAcknowledged_ = named;
+        repliesWithoutProgress_ = 0;
+        return true;
+    }
+    if (++repliesWithoutProgress_ <= kMaxRepliesWithoutProgress)
+        return true;
+    qWarning() << "File put made no progress in" << repliesWithoutProgress_ << "replies in a row, giving up:"
+               << "the device named offset" << named << "with" << highestAcknowledged_ << "of" << size
+               << "bytes acknowledged";
+    transition(ERROR);
+    return false;
+}
+
 void CorbleDeviceFilePutter::reportProgress()
 {
     const qint64 size = source_->size();
     int percent = 100;
     if (size > 0) {
+        // Clamped before the conversion: an offset far past the end (the
+        // device names any 32-bit value) does not fit an int as a percentage.
         const float share = static_cast<float>(offset_) / static_cast<float>(size) * 100.0f;
-        percent = std::clamp(static_cast<int>(share), 0, 100);
+        percent = static_cast<int>(std::clamp(share, 0.0f, 100.0f));
     }
     emit filePutProgress(percent);
 }

@@ -22,6 +22,7 @@ StoreUserSettingsRecordCoordinator::StoreUserSettingsRecordCoordinator(
     : exchange_(std::move(controlCentre), timings.exchange.maxAttempts, timings.exchange.firstTimeoutMs,
                 timings.exchange.retryTimeoutMs)
     , statusPollIntervalMs_(timings.statusPollIntervalMs)
+    , maxStatusPolls_(timings.maxStatusPolls)
 {
     pollTimer_.setSingleShot(true);
 }
@@ -43,6 +44,7 @@ void StoreUserSettingsRecordCoordinator::start(const std::function<void(const bo
         &pollTimer_, &QTimer::timeout, this,
         [this, run] { ask(c::Mode::GET, run, &StoreUserSettingsRecordCoordinator::onStatus); }, Qt::DirectConnection);
     busy_ = 1;
+    statusPolls_ = 0;
     ask(c::Mode::GET, run, &StoreUserSettingsRecordCoordinator::onFirstReply);
 }
 
@@ -90,10 +92,10 @@ void StoreUserSettingsRecordCoordinator::onStatus(const std::shared_ptr<const Ru
         return;
     case IDLE:
         qDebug() << "Unexpected IDLE status reported";
-        pollTimer_.start(statusPollIntervalMs_);
+        pollAgain(run, reply.status);
         return;
     case STORING:
-        pollTimer_.start(statusPollIntervalMs_);
+        pollAgain(run, reply.status);
         return;
     default:
         break;
@@ -106,6 +108,20 @@ void StoreUserSettingsRecordCoordinator::onStatus(const std::shared_ptr<const Ru
         qDebug() << "Unknown settings record status reported:" << unsigned{reply.status};
     finish();
     run->fail();
+}
+
+void StoreUserSettingsRecordCoordinator::pollAgain(const std::shared_ptr<const Run> &run, std::uint8_t status)
+{
+    if (statusPolls_ >= maxStatusPolls_) {
+        // A device that never finishes would otherwise be polled for ever.
+        qDebug() << "Settings record not stored after" << statusPolls_
+                 << "status polls, giving up; the device still reports" << (status == IDLE ? "IDLE" : "STORING");
+        finish();
+        run->fail();
+        return;
+    }
+    ++statusPolls_;
+    pollTimer_.start(statusPollIntervalMs_);
 }
 
 void StoreUserSettingsRecordCoordinator::finish()

@@ -22,6 +22,11 @@ struct SettingsRecordCoordinatorTimings
     ExchangeSettings exchange{10, 1000, 1000};
     // A store under way is asked about again after this long.
     int statusPollIntervalMs = 1000;
+    // Polls after which a store still idle or under way counts as failed.
+    // Storing the record is one flash write, which a device ends within
+    // seconds: 30 polls (30 s at the interval above) leave a slow device ample
+    // time, yet a device that never finishes cannot hold the update for ever.
+    int maxStatusPolls = 30;
 };
 
 // Asks a logged-in device to store its user-settings record for a firmware
@@ -51,9 +56,10 @@ public:
     // and leaves the running one alone. Otherwise exactly one handler follows,
     // later: done(true) when the device reports the record stored, done(false)
     // when it cannot store a record for that version, fail() when the store
-    // failed, the device reported a status this program does not know, or an
-    // exchange failed. The run has ended before the handler is called, so the
-    // handler may start another. Destruction calls no handler.
+    // failed, the device reported a status this program does not know or
+    // still reported idle or busy after the last status poll, or an exchange
+    // failed. The run has ended before the handler is called, so the handler
+    // may start another. Destruction calls no handler.
     void start(const std::function<void(const bool &)> &done, const std::function<void()> &fail, Version version);
 
     bool isBusy() const { return busy_ == 1; }
@@ -66,12 +72,17 @@ private:
              void (StoreUserSettingsRecordCoordinator::*onReply)(const std::shared_ptr<const Run> &, const Command &));
     void onFirstReply(const std::shared_ptr<const Run> &run, const Command &reply);
     void onStatus(const std::shared_ptr<const Run> &run, const Command &reply);
+    // Schedules the next status poll, or fails the store once the polls ran out.
+    void pollAgain(const std::shared_ptr<const Run> &run, std::uint8_t status);
     void finish();
 
     QTimer pollTimer_;
     int busy_ = 0;
     CorbleCommandExchange<Command> exchange_;
     int statusPollIntervalMs_;
+    int maxStatusPolls_;
+    // Status polls sent in the current store.
+    int statusPolls_ = 0;
     QMetaObject::Connection pollConnection_;
 };
 

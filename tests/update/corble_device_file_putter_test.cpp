@@ -1,10 +1,12 @@
 // The blocking device file putter against the simulated legacy device's
 // bootloader: the chunks at the offsets the device names and the closing empty
 // chunk, progress, the offset questions of a silent device, ERR replies, a
-// stranger's INF, an offset inside the file after the closing chunk, and a read
-// failure in the middle of a put.
+// stranger's INF, an offset inside the file after the closing chunk, replies
+// that acknowledge nothing new, an offset far past the end, and a read failure
+// in the middle of a put.
 
 #include "device/link/connection_builder.h"
+#include "support/qt_printers.h"
 #include "update/corble_device_file_putter.h"
 #include "update/legacy_update_test_support.h"
 
@@ -14,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <numeric>
+#include <utility>
 
 namespace {
 
@@ -89,6 +92,21 @@ protected:
         QObject::connect(putter.get(), &CorbleDeviceFilePutter::filePutProgress,
                          [this](int percent) { progress.push_back(percent); });
         return putter;
+    }
+
+    // Starts the next case of a table on the same device: reads whatever the
+    // device still had to say to the put before (copies of answers, say), so
+    // that none of it reaches the next put, and forgets requests and progress.
+    void beginCase()
+    {
+        processEventsUntil(
+            [this] {
+                connection->pump();
+                return false;
+            },
+            20);
+        device->clearRequests();
+        progress.clear();
     }
 
     QString writeFile(const QByteArray &bytes) { return writeImage(files_.filePath("firmware.bin"), bytes); }
@@ -181,8 +199,12 @@ TEST_F(DeviceFilePutterTest, ASilentDeviceIsAskedSevenTimesAfterTheDelaysSinceTh
                                         MessageMode::GET, MessageMode::GET, MessageMode::GET, MessageMode::GET}));
     const std::vector<std::int64_t> sinceChunk = timesSinceFirstRequestMs();
     ASSERT_EQ(sinceChunk.size(), 7u);
+    // The putter starts its clock before it writes the chunk, the device's
+    // clock runs from the write: on a busy machine the chunk reaches the
+    // device a little late, and every question looks that much early.
+    constexpr std::int64_t kWriteLagMs = 3;
     for (std::size_t i = 0; i < sinceChunk.size(); ++i)
-        EXPECT_GE(sinceChunk[i], timings.retryDelaysMs[i]) << "question " << i + 1;
+        EXPECT_GE(sinceChunk[i], timings.retryDelaysMs[i] - kWriteLagMs) << "question " << i + 1;
     // Counted from the chunk, not from the question before: 300 ms, not 510.
     EXPECT_LT(sinceChunk.back(), 450);
     EXPECT_EQ(log.count("Retrying with GET file put LPD. Last index"), 7);
@@ -228,24 +250,172 @@ TEST_F(DeviceFilePutterTest, AnErrReplyKeepsThePutWaitingAndAParameterErrorAsksF
 
 TEST_F(DeviceFilePutterTest, AnInfForAnotherFileIsLoggedAsUnexpectedAndChangesNothing)
 {
+    using Set = std::pair<std::uint32_t, std::size_t>;
+    struct Case
+    {
+        const char *name;
+        // The stranger's INF takes the place of the device's first answer;
+        // otherwise it comes before each of the device's answers, more often
+        // than replies without progress are borne.
+        bool replacesFirstAnswer;
+        std::vector<Set> sets;
+        std::vector<int> progress;
+        int unexpected;
+    };
+    const Case cases[] = {
+        // The question brings offset 0 again.
+        {"instead of the first answer", true, {{0, 16}, {0, 16}, {16, 16}, {32, 8}, {40, 0}}, {0, 40, 80, 100}, 1},
+        {"before every answer", false, {{0, 16}, {16, 16}, {32, 8}, {40, 0}}, {40, 80, 100}, 4},
+    };
     const QByteArray bytes = imageBytes(40);
-    bool answered = false;
-    device->setHandler(MessageId::FILE_PUT, [&](const DeviceRequest &request) {
-        if (!answered) {
-            answered = true;
-            return DeviceReply::inf(MessageId::FILE_PUT).u16(0x1234).u32(7).u16(0);
+    for (const Case &c : cases) {
+        beginCase();
+        LogCapture caseLog;
+        int answers = 0;
+        device->setHandler(MessageId::FILE_PUT, [&](const DeviceRequest &request) {
+            // An offset far past the end: taken, it would close the file at once.
+            const DeviceReply stranger = DeviceReply::inf(MessageId::FILE_PUT).u16(0x1234).u32(0xEE00E300).u16(0);
+            if (c.replacesFirstAnswer && answers++ == 0)
+                return stranger;
+            if (!c.replacesFirstAnswer)
+                device->sendUnasked(stranger);
+            return device->filePutReply(request);
+        });
+        auto putter = makePutter(16, patientTimings(200));
+
+        EXPECT_TRUE(putter->putFile(*connection, writeFile(bytes))) << c.name;
+
+        EXPECT_EQ(caseLog.count("Received unexpected"), c.unexpected) << c.name;
+        EXPECT_TRUE(caseLog.contains("INF")) << c.name;
+        EXPECT_EQ(sets(), c.sets) << c.name << ": offset 0xEE00E300 of the other file is never sent";
+        EXPECT_EQ(progress, c.progress) << c.name;
+        ASSERT_FALSE(device->completedPuts(kFirmware).empty()) << c.name;
+        EXPECT_EQ(device->completedPuts(kFirmware).back(), bytes) << c.name;
+    }
+}
+
+TEST_F(DeviceFilePutterTest, ADeviceThatNamesNoNewOffsetIsFedThreeTimesInARowThenThePutFails)
+{
+    using Set = std::pair<std::uint32_t, std::size_t>;
+    struct Case
+    {
+        const char *name;
+        // The offset the device names for the chunk at 16 instead of taking it.
+        std::uint32_t answerToChunkAt16;
+        std::vector<Set> sets;
+        const char *warning;
+    };
+    const Case cases[] = {
+        // 16 acknowledged; then 0, 16, 0 and 16 acknowledge nothing new.
+        {"alternating with an earlier offset",
+         0,
+         {{0, 16}, {16, 16}, {0, 16}, {16, 16}, {0, 16}},
+         "File put made no progress in 4 replies in a row, giving up: the device named offset 16 with 16 of 40 "
+         "bytes acknowledged"},
+        {"repeating the same offset",
+         16,
+         {{0, 16}, {16, 16}, {16, 16}, {16, 16}, {16, 16}},
+         "File put made no progress in 4 replies in a row, giving up: the device named offset 16 with 16 of 40 "
+         "bytes acknowledged"},
+    };
+    for (const Case &c : cases) {
+        beginCase();
+        LogCapture caseLog;
+        device->setHandler(MessageId::FILE_PUT, [&](const DeviceRequest &request) {
+            // Gives in after a while, so that a putter without a bound ends
+            // (and fails the test) instead of feeding the device for ever.
+            const bool givesIn = device->requests().size() > 20u;
+            if (!givesIn && request.mode == MessageMode::SET && request.body.size() > 8u && request.u32At(2) == 16)
+                return DeviceReply::inf(MessageId::FILE_PUT).u16(kFirmware).u32(c.answerToChunkAt16).u16(0);
+            return device->filePutReply(request);
+        });
+        auto putter = makePutter(16);
+
+        EXPECT_FALSE(putter->putFile(*connection, writeFile(imageBytes(40)))) << c.name;
+
+        EXPECT_EQ(sets(), c.sets) << c.name;
+        EXPECT_EQ(modesOf(MessageId::FILE_PUT), std::vector<MessageMode>(5, MessageMode::SET))
+            << c.name << ": ended by the replies, not by silence";
+        EXPECT_EQ(caseLog.warnings(), QStringList{c.warning}) << c.name;
+        EXPECT_EQ(putter->state(), CorbleDeviceFilePutter::ERROR) << c.name;
+        EXPECT_TRUE(device->completedPuts(kFirmware).empty()) << c.name;
+    }
+}
+
+TEST_F(DeviceFilePutterTest, AnswersThatCameAgainMakeChunksGoAgainAndThePutStillCompletes)
+{
+    // A slow device's late answer to a chunk and its answer to the question
+    // that crossed it name the same offset: each comes back for every later
+    // chunk, as the putter answers both.
+    using Set = std::pair<std::uint32_t, std::size_t>;
+    struct Case
+    {
+        const char *name;
+        // Copies of the answer to the first chunk besides the answer itself.
+        int extraCopies;
+        bool completes;
+        std::vector<Set> sets;
+        std::vector<int> progress;
+    };
+    const Case cases[] = {
+        {"twice", 1, true, {{0, 16}, {16, 16}, {16, 16}, {32, 8}, {32, 8}, {40, 0}}, {40, 40, 80, 80, 100}},
+        {"four times",
+         3,
+         true,
+         {{0, 16}, {16, 16}, {16, 16}, {16, 16}, {16, 16}, {32, 8}, {32, 8}, {32, 8}, {32, 8}, {40, 0}},
+         {40, 40, 40, 40, 80, 80, 80, 80, 100}},
+        // One more copy than replies without progress are borne.
+        {"five times", 4, false, {{0, 16}, {16, 16}, {16, 16}, {16, 16}, {16, 16}}, {40, 40, 40, 40}},
+    };
+    const QByteArray bytes = imageBytes(40);
+    for (const Case &c : cases) {
+        beginCase();
+        LogCapture caseLog;
+        bool first = true;
+        device->setHandler(MessageId::FILE_PUT, [&](const DeviceRequest &request) {
+            DeviceReply reply = device->filePutReply(request);
+            if (std::exchange(first, false)) {
+                for (int i = 0; i < c.extraCopies; ++i)
+                    device->sendUnasked(reply);
+            }
+            return reply;
+        });
+        auto putter = makePutter(16);
+
+        EXPECT_EQ(putter->putFile(*connection, writeFile(bytes)), c.completes) << c.name;
+
+        EXPECT_EQ(sets(), c.sets) << c.name;
+        EXPECT_EQ(progress, c.progress) << c.name;
+        if (c.completes) {
+            ASSERT_FALSE(device->completedPuts(kFirmware).empty()) << c.name;
+            EXPECT_EQ(device->completedPuts(kFirmware).back(), bytes) << c.name;
+            EXPECT_TRUE(caseLog.warnings().isEmpty()) << caseLog.joined().toStdString();
+        } else {
+            EXPECT_EQ(caseLog.warnings().size(), 1) << caseLog.joined().toStdString();
         }
-        return device->filePutReply(request);
+    }
+}
+
+TEST_F(DeviceFilePutterTest, AnOffsetFarPastTheEndShowsFullProgressAndAcknowledgesNothing)
+{
+    const QByteArray bytes = imageBytes(64);
+    bool named = false;
+    device->setHandler(MessageId::FILE_PUT, [&](const DeviceRequest &request) {
+        // The device takes the first chunk but names an offset far past the end.
+        DeviceReply reply = device->filePutReply(request);
+        if (std::exchange(named, true))
+            return reply;
+        return DeviceReply::inf(MessageId::FILE_PUT).u16(kFirmware).u32(0xEE00E300).u16(0);
     });
-    auto putter = makePutter(16, patientTimings(200));
+    auto putter = makePutter(16);
 
     EXPECT_TRUE(putter->putFile(*connection, writeFile(bytes)));
 
-    EXPECT_TRUE(log.contains("Received unexpected"));
-    EXPECT_TRUE(log.contains("INF"));
     using Set = std::pair<std::uint32_t, std::size_t>;
-    EXPECT_EQ(sets(), (std::vector<Set>{{0, 16}, {0, 16}, {16, 16}, {32, 8}, {40, 0}}))
-        << "offset 7 of the other file is never sent; the question brings offset 0 again";
+    EXPECT_EQ(sets(), (std::vector<Set>{{0, 16}, {0xEE00E300, 0}, {16, 16}, {32, 16}, {48, 16}, {64, 0}}))
+        << "the closing chunk goes where the device said; the device names its own offset again";
+    // 0xEE00E300 / 64 of the file is far beyond the whole; then 16, 32 and 48 of 64.
+    EXPECT_EQ(progress, (std::vector<int>{100, 25, 50, 75, 100}));
     EXPECT_EQ(device->completedPuts(kFirmware), std::vector<QByteArray>{bytes});
 }
 

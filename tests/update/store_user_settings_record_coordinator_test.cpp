@@ -19,9 +19,11 @@ using fwup::Version;
 using Answer = SimulatedCorbleDevice::Answer;
 
 constexpr int kPollIntervalMs = 40;
+// A store still idle or under way after this many polls fails.
+constexpr int kMaxStatusPolls = 4;
 // The device sees a poll a little after the timer fired (the next pump writes it).
 constexpr int kSchedulingSlackMs = 15;
-const fwup::SettingsRecordCoordinatorTimings kFastTimings{{3, 100, 100}, kPollIntervalMs};
+const fwup::SettingsRecordCoordinatorTimings kFastTimings{{3, 100, 100}, kPollIntervalMs, kMaxStatusPolls};
 const Version kTarget(1, 4, 0);
 
 // How one store ended.
@@ -147,7 +149,16 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"UnknownSix", true, {1, 6}, std::nullopt, {M::GET, M::SET, M::GET},
                    "Unknown settings record status reported: 6", 1},
         StatusCase{"UnknownHighest", true, {255}, std::nullopt, {M::GET, M::SET},
-                   "Unknown settings record status reported: 255", 1}),
+                   "Unknown settings record status reported: 255", 1},
+        // A device that never finishes (or never starts) the store is polled
+        // kMaxStatusPolls times, then the store fails.
+        StatusCase{"StaysStoring", true, {1}, std::nullopt, {M::GET, M::SET, M::GET, M::GET, M::GET, M::GET},
+                   "Settings record not stored after 4 status polls, giving up; the device still reports STORING",
+                   1},
+        StatusCase{"StaysIdle", true, {0}, std::nullopt, {M::GET, M::SET, M::GET, M::GET, M::GET, M::GET},
+                   "Settings record not stored after 4 status polls, giving up; the device still reports IDLE", 1},
+        StatusCase{"StoredAtTheLastPoll", true, {1, 0, 1, 0, 2}, true,
+                   {M::GET, M::SET, M::GET, M::GET, M::GET, M::GET}, "Settings stored for", 1}),
     [](const ::testing::TestParamInfo<StatusCase> &info) { return std::string(info.param.name); });
 
 TEST_F(CoordinatorTest, StatusPollsComeOnePollIntervalApart)

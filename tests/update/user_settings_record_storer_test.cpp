@@ -240,6 +240,9 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"UnknownStoreStatus",
                     [](SimulatedLegacyDevice &d, FakeRelocator &) { d.setSettingsRecordStatuses({9}); },
                     "Unknown settings record status reported: 9"},
+        FailureCase{"StoreNeverEnds",
+                    [](SimulatedLegacyDevice &d, FakeRelocator &) { d.setSettingsRecordStatuses({1}); },
+                    "Settings record not stored after 30 status polls"},
         FailureCase{"StoreRefused",
                     [](SimulatedLegacyDevice &d, FakeRelocator &) {
                         d.script(MessageId::STORE_USER_SETTINGS_RECORD, Answer::ERROR);

@@ -345,6 +345,12 @@ void SimulatedCorbleDevice::handleMessage(const std::uint8_t *data, std::size_t 
     }
 }
 
+void SimulatedCorbleDevice::sendUnasked(const DeviceReply &reply)
+{
+    if (!reply.isSilence())
+        sendMessage(reply.message());
+}
+
 void SimulatedCorbleDevice::sendMessage(const std::vector<std::uint8_t> &message)
 {
     const std::vector<std::uint8_t> framed = framing_->encode(message);

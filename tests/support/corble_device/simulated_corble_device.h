@@ -160,6 +160,9 @@ public:
     // MISSING and ERROR take the place of the handler (it is not called);
     // LATE and MALFORMED change what it answers, and its silence stays silence.
     void script(MessageId id, Answer answer, int times = -1, std::uint8_t errorCode = 8, int delayMs = 0);
+    // Sends `reply` at once, unasked: from inside a handler it goes out before
+    // the handler's own answer, as a duplicate or a stranger's message would.
+    void sendUnasked(const DeviceReply &reply);
 
     // Forgets half-received frames, the login and the session, and whatever
     // the family forgets on a restart (onRestart).

@@ -17,6 +17,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QEvent>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QIcon>
@@ -290,8 +291,16 @@ void MainWindow::dropEvent(QDropEvent *event)
         return;
     const QList<QUrl> urls = event->mimeData()->urls();
     for (const QUrl &url : urls) {
-        if (url.isLocalFile())
-            parseFirmwareFile(url.toLocalFile(), *d_->catalog);
+        if (!url.isLocalFile())
+            continue;
+        const QString path = url.toLocalFile();
+        // The parsers open what they are given: a named pipe would block the
+        // window until a writer appears, a folder or socket is no firmware.
+        if (!QFileInfo(path).isFile()) {
+            qWarning() << "Dropped item is not a regular file; skipped:" << path;
+            continue;
+        }
+        parseFirmwareFile(path, *d_->catalog);
     }
 }
 

@@ -77,7 +77,9 @@ protected:
     // carries a local file.
     void dragEnterEvent(QDragEnterEvent *event) override;
     // Each dropped local file goes to every registered firmware file parser and
-    // what they find into the catalog; the page does not change.
+    // what they find into the catalog; the page does not change. Only regular
+    // files (symbolic links followed) are parsed: anything else, a named pipe
+    // above all, is skipped with a warning.
     void dropEvent(QDropEvent *event) override;
     void changeEvent(QEvent *event) override;
 

@@ -56,7 +56,8 @@ public:
     void addLanguage(const QString &code, const QString &nativeName, const QPixmap &flag);
     // Shows the flag of the current language.
     void setLanguageFlag(const QPixmap &flag);
-    // Pictures for marketing: pages are filled with demonstration values.
+    // Pictures for marketing: pages are filled with demonstration values, and
+    // their INSTALL, download-and-install and restore controls start nothing.
     void setScreenshotMode(bool on);
     bool screenshotMode() const;
 
@@ -116,6 +117,11 @@ private:
     void showDemonstrationValues();
     void onRestoreSelectionChanged(int index);
     void onRestoreGoClicked();
+    // The INSTALL and download-and-install controls.
+    void selectLatestFirmware();
+    // Screenshot mode: the pages show demonstration values, and their controls
+    // start no installation.
+    bool showsDemonstrationOnly() const;
     void leaveRestoreMode();
     void showDownloadingPage(bool reset);
     void setDownloadProgress(int percent);

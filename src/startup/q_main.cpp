@@ -107,6 +107,15 @@ bool hasScreenshotOption(const QStringList &arguments)
     return arguments.contains(QLatin1String(kScreenshotOption), Qt::CaseSensitive);
 }
 
+int runUntilQuit(QSettings &settings, const QWidget &window)
+{
+    const int result = QApplication::exec();
+
+    settings.setValue(kCleanShutdownKey, true);
+    settings.setValue(kWindowGeometryKey, window.saveGeometry());
+    return result;
+}
+
 int qMain(int argc, char *argv[])
 {
     std::unique_ptr<QApplication> application;
@@ -119,7 +128,7 @@ int qMain(int argc, char *argv[])
     QCoreApplication::setApplicationVersion(QStringLiteral("%1.%2.%3").arg(
         QString::number(QUU_VERSION_MAJOR), QString::number(QUU_VERSION_MINOR), QString::number(QUU_VERSION_PATCH)));
     application->installEventFilter(CustomEventDispatcher::instance());
-    const TerminationSignals quitOnSignals;
+    TerminationSignals quitOnSignals;
 
     const QString location = applicationDataLocation();
     keepSettingsBelow(settingsBaseFolder(location, QString::fromLatin1(kOrganisationName),
@@ -158,6 +167,7 @@ int qMain(int argc, char *argv[])
 
     FirmwareUpdateStateMachine stateMachine(&catalog);
     MainWindow window(&stateMachine, &catalog);
+    quitOnSignals.holdWhileInstalling(&stateMachine);
     // Minimise and close, but no maximise: the window has a fixed size.
     window.setWindowFlags(Qt::CustomizeWindowHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
 
@@ -189,11 +199,7 @@ int qMain(int argc, char *argv[])
         });
     }
 
-    const int result = QApplication::exec();
-
-    settings->setValue(kCleanShutdownKey, true);
-    settings->setValue(kWindowGeometryKey, window.saveGeometry());
-    return result;
+    return runUntilQuit(*settings, window);
 }
 
 } // namespace fwup

@@ -1,7 +1,9 @@
 #include "startup/termination_signals.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <array>
 #include <csignal>
@@ -54,11 +56,47 @@ TerminationSignals::~TerminationSignals()
     signalSockets[0] = signalSockets[1] = -1;
 }
 
+void TerminationSignals::holdWhileInstalling(const FirmwareUpdateStateMachine *machine)
+{
+    if (machine_)
+        disconnect(machine_, nullptr, this, nullptr);
+    machine_ = machine;
+    if (machine)
+        connect(machine, &FirmwareUpdateStateMachine::stateChanged, this, &TerminationSignals::onStateChanged);
+}
+
 void TerminationSignals::onSignalled()
 {
     char byte = 0;
     [[maybe_unused]] const ssize_t read = ::read(signalSockets[1], &byte, sizeof byte);
+    if (installing()) {
+        // Logged as a warning: the message handler drops debug lines.
+        qWarning() << "Termination requested while installing; the program will quit when the installation ends";
+        quitHeld_ = true;
+        return;
+    }
     QCoreApplication::quit();
+}
+
+void TerminationSignals::onStateChanged(FirmwareUpdateStateMachine::State)
+{
+    if (!quitHeld_ || installing())
+        return;
+    quitHeld_ = false;
+    qWarning() << "The installation has ended; quitting as requested";
+    // Once the machine's step that ended the installation has returned.
+    QTimer::singleShot(0, this, [] { QCoreApplication::quit(); });
+}
+
+bool TerminationSignals::installing() const
+{
+    if (!machine_)
+        return false;
+    // The states of the installing page; an incomplete update goes on as the
+    // same installation.
+    const FirmwareUpdateStateMachine::State state = machine_->state();
+    return state == FirmwareUpdateStateMachine::INSTALLING_FIRMWARE ||
+           state == FirmwareUpdateStateMachine::CONTINUING_INCOMPLETE_UPDATE;
 }
 
 } // namespace fwup

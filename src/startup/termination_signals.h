@@ -1,6 +1,9 @@
 #pragma once
 
+#include "app/firmware_update_state_machine.h"
+
 #include <QObject>
+#include <QPointer>
 
 class QSocketNotifier;
 
@@ -8,9 +11,11 @@ namespace fwup {
 
 // Turns SIGINT, SIGTERM and SIGHUP into an orderly quit of the event loop, so
 // that Ctrl+C in a terminal or a plain kill ends the program like closing its
-// window: the clean shut-down is recorded and the settings are written. The
-// signal handler only writes a byte to a socket pair; the quit happens on the
-// GUI thread. Only one instance may live at a time.
+// window: the clean shut-down is recorded and the settings are written. A
+// signal that arrives while firmware is being installed is held until the
+// installation has ended. The signal handler only writes a byte to a socket
+// pair; the quit happens on the GUI thread. Only one instance may live at a
+// time.
 class TerminationSignals : public QObject
 {
     Q_OBJECT
@@ -23,10 +28,22 @@ public:
     // signals then keep their default action.
     bool isActive() const { return notifier_ != nullptr; }
 
+    // From now on a signal that arrives while machine installs firmware does
+    // not quit at once: the window refuses to close then (which would cancel
+    // the quit), and the device must not be left half written. The quit
+    // follows once the installation has ended, in success or failure. machine
+    // is not owned and may be destroyed first.
+    void holdWhileInstalling(const FirmwareUpdateStateMachine *machine);
+
 private:
     void onSignalled();
+    void onStateChanged(FirmwareUpdateStateMachine::State state);
+    bool installing() const;
 
     QSocketNotifier *notifier_ = nullptr;
+    QPointer<const FirmwareUpdateStateMachine> machine_;
+    // A signal came during an installation; the quit waits for its end.
+    bool quitHeld_ = false;
 };
 
 } // namespace fwup

@@ -17,6 +17,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QEvent>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QIcon>
@@ -196,7 +197,7 @@ MainWindow::MainWindow(FirmwareUpdateStateMachine *stateMachine, FirmwareCatalog
     const auto closeWindow = [this] { close(); };
     connect(ui_->upToDatePageQuitButton, &QPushButton::clicked, ui_->upToDatePageQuitButton, closeWindow);
     connect(ui_->updatesAvailPageInstallButton, &QPushButton::clicked, ui_->updatesAvailPageInstallButton,
-            [machine = stateMachine] { machine->selectLatestFirmware(); });
+            [this] { selectLatestFirmware(); });
     connect(ui_->updatesAvailPageQuitButton, &QPushButton::clicked, ui_->updatesAvailPageQuitButton, closeWindow);
     connect(ui_->dlAvailPageQuitButton, &QPushButton::clicked, ui_->dlAvailPageQuitButton, closeWindow);
     connect(ui_->restorePageCancelButton, &QPushButton::clicked, ui_->restorePageCancelButton,
@@ -264,7 +265,7 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
         d_->restoreMode = true;
         showFirmwareSelectionPage(true);
     } else if (watched == ui_->dlAvailPageDlAndInstallButtonLabel) {
-        d_->stateMachine->selectLatestFirmware();
+        selectLatestFirmware();
     } else if (watched == ui_->restorePageGoButtonLabel) {
         onRestoreGoClicked();
     } else if (watched == ui_->languageLabel) {
@@ -290,8 +291,16 @@ void MainWindow::dropEvent(QDropEvent *event)
         return;
     const QList<QUrl> urls = event->mimeData()->urls();
     for (const QUrl &url : urls) {
-        if (url.isLocalFile())
-            parseFirmwareFile(url.toLocalFile(), *d_->catalog);
+        if (!url.isLocalFile())
+            continue;
+        const QString path = url.toLocalFile();
+        // The parsers open what they are given: a named pipe would block the
+        // window until a writer appears, a folder or socket is no firmware.
+        if (!QFileInfo(path).isFile()) {
+            qWarning() << "Dropped item is not a regular file; skipped:" << path;
+            continue;
+        }
+        parseFirmwareFile(path, *d_->catalog);
     }
 }
 
@@ -593,12 +602,29 @@ void MainWindow::onRestoreSelectionChanged(int index)
 
 void MainWindow::onRestoreGoClicked()
 {
+    if (showsDemonstrationOnly())
+        return;
     const QVariant data = ui_->restorePageComboBox->currentData(Qt::UserRole);
     if (!data.canConvert<Machine::AvailableFirmware>()) {
         qWarning() << "Combo box variant data is not of expected type";
         return;
     }
     d_->stateMachine->selectFirmware(data.value<Machine::AvailableFirmware>());
+}
+
+void MainWindow::selectLatestFirmware()
+{
+    if (!showsDemonstrationOnly())
+        d_->stateMachine->selectLatestFirmware();
+}
+
+bool MainWindow::showsDemonstrationOnly() const
+{
+    // The pictures' sample versions may match real firmware in the catalog:
+    // a press must not install it.
+    if (d_->screenshotMode)
+        qDebug() << "Screenshot mode: the pages start no installation";
+    return d_->screenshotMode;
 }
 
 void MainWindow::leaveRestoreMode()

@@ -56,7 +56,8 @@ public:
     void addLanguage(const QString &code, const QString &nativeName, const QPixmap &flag);
     // Shows the flag of the current language.
     void setLanguageFlag(const QPixmap &flag);
-    // Pictures for marketing: pages are filled with demonstration values.
+    // Pictures for marketing: pages are filled with demonstration values, and
+    // their INSTALL, download-and-install and restore controls start nothing.
     void setScreenshotMode(bool on);
     bool screenshotMode() const;
 
@@ -77,7 +78,9 @@ protected:
     // carries a local file.
     void dragEnterEvent(QDragEnterEvent *event) override;
     // Each dropped local file goes to every registered firmware file parser and
-    // what they find into the catalog; the page does not change.
+    // what they find into the catalog; the page does not change. Only regular
+    // files (symbolic links followed) are parsed: anything else, a named pipe
+    // above all, is skipped with a warning.
     void dropEvent(QDropEvent *event) override;
     void changeEvent(QEvent *event) override;
 
@@ -114,6 +117,11 @@ private:
     void showDemonstrationValues();
     void onRestoreSelectionChanged(int index);
     void onRestoreGoClicked();
+    // The INSTALL and download-and-install controls.
+    void selectLatestFirmware();
+    // Screenshot mode: the pages show demonstration values, and their controls
+    // start no installation.
+    bool showsDemonstrationOnly() const;
     void leaveRestoreMode();
     void showDownloadingPage(bool reset);
     void setDownloadProgress(int percent);

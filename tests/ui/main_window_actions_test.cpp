@@ -108,6 +108,56 @@ TEST_F(MainWindowActionsTest, TheDownloadLabelStartsOneDownload)
     EXPECT_EQ(refusals(log), QStringList());
 }
 
+// Screenshot mode fills the pages with sample versions, which may be those of
+// firmware in the catalog: no control on those pages starts an installation,
+// and the pictures stay as they were.
+TEST_F(MainWindowActionsTest, InScreenshotModeNoControlStartsAnInstallation)
+{
+    // The sample versions of the pictures (3.7.1 offered, 3.6.2 and 3.5.4 to
+    // restore), all real firmware for the connected system.
+    offer(appVersions(3, 7, 1));
+    offer(appVersions(3, 6, 2));
+    offer(appVersions(3, 5, 4));
+    open();
+    window->setScreenshotMode(true);
+    auto *list = child<QComboBox>("restorePageComboBox");
+
+    const struct
+    {
+        const char *page;
+        const char *control;
+        int entry; // of the restore list, -1 for none
+    } rows[] = {{"pageUpdatesAvailable", "updatesAvailPageInstallButton", -1},
+                {"pageDownloadUpdateAvailable", "dlAvailPageDlAndInstallButtonLabel", -1},
+                {"pageRestoreAPreviousVersion", "restorePageGoButtonLabel", 0},
+                {"pageRestoreAPreviousVersion", "restorePageGoButtonLabel", 1}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.control);
+        // The system waits for a choice, and a language change has put the
+        // demonstration values on every page.
+        machine.abort();
+        machine.start();
+        plug(appVersions(1, 0, 0));
+        ASSERT_EQ(machine.state(), Machine::AWAIT_FIRMWARE_SELECTION);
+        QEvent languageChange(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(window.get(), &languageChange);
+        ASSERT_EQ(list->count(), 2);
+        ASSERT_EQ(list->itemText(1), QStringLiteral("3.6.2"));
+        const QString goText = text("restorePageGoButtonLabel");
+
+        // The page as its picture shows it.
+        pages()->setCurrentWidget(child(row.page));
+        if (row.entry >= 0)
+            list->setCurrentIndex(row.entry);
+        press(row.control);
+        machine.tick();
+        EXPECT_EQ(Machine::stateName(machine.state()).toStdString(), "AWAIT_FIRMWARE_SELECTION");
+        EXPECT_TRUE(extractor->seen.empty());
+        EXPECT_EQ(page().toStdString(), row.page);
+        EXPECT_EQ(text("restorePageGoButtonLabel"), goText);
+    }
+}
+
 // A close through close() and one from the window system (the close button of
 // the frame): both refused on the installing page only.
 TEST_F(MainWindowActionsTest, CloseIsRefusedOnlyWhileInstalling)

@@ -9,9 +9,8 @@
 
 #include "ui/main_window.h"
 
+#include "brund_window_fixture.h"
 #include "firmware/noop_remote_firmware_locator.h"
-#include "main_window_fixture.h"
-#include "support/app/brund_family_fixture.h"
 #include "support/log_capture.h"
 
 #include <QDir>
@@ -30,8 +29,6 @@ namespace {
 using namespace quu::test;
 using Machine = fwup::FirmwareUpdateStateMachine;
 
-// Generous: the whole run takes about a second.
-constexpr int kPageLimitMs = 20000;
 // The update-server search of the second case.
 constexpr int kRemoteSearchMs = 150;
 
@@ -56,28 +53,15 @@ void PrintTo(const RunCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class MainWindowBrundRunTest : public BrundFamilyFixture,
-                               protected fwup::test::MainWindowDriver,
-                               public ::testing::WithParamInterface<RunCase>
+class MainWindowBrundRunTest : public BrundWindowFixture, public ::testing::WithParamInterface<RunCase>
 {
 protected:
-    void TearDown() override
-    {
-        // The window first: it points at the machine and the catalog.
-        window.reset();
-        machine.reset();
-        catalog.reset();
-        BrundFamilyFixture::TearDown();
-    }
-
     // The window on a machine over the catalog of the shipped firmware,
     // shown; every page it turns to is recorded (and saved as a picture when
     // asked for).
     void openWindow()
     {
-        catalog = openCatalog();
-        machine = std::make_unique<Machine>(catalog.get());
-        window = std::make_unique<fwup::MainWindow>(machine.get(), catalog.get());
+        makeWindow();
         seenPages << page();
         // Before the first tick can move the window on.
         savePicture();
@@ -102,12 +86,6 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }
 
-    // Runs the event loop (the window ticks the machine) until that page shows.
-    bool waitForPage(const QString &name) const
-    {
-        return processEventsUntil([&] { return page() == name; }, kPageLimitMs);
-    }
-
     void savePicture() const
     {
         const QString folder = qEnvironmentVariable("QUU_SCREENSHOT_FOLDER");
@@ -122,8 +100,6 @@ protected:
         EXPECT_TRUE(window->grab().save(QDir(folder).filePath(name))) << name.toStdString();
     }
 
-    std::unique_ptr<fwup::FilesystemFirmwareCatalog> catalog;
-    std::unique_ptr<Machine> machine;
     QStringList seenPages;
     QString identifiedText;
     std::vector<int> progressPercents;

@@ -22,6 +22,7 @@
 #include "support/qt_printers.h"
 #include "update/firmware_file_parser.h"
 
+#include <QFile>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -241,6 +242,11 @@ public:
     std::vector<std::unique_ptr<fwup::IFirmwareCatalogFile>> parse(const QString &filePath) const override
     {
         parsed.append(filePath);
+        if (readsFile) {
+            QFile file(filePath);
+            if (file.open(QIODevice::ReadOnly))
+                file.readAll();
+        }
         std::vector<std::unique_ptr<fwup::IFirmwareCatalogFile>> result;
         for (const auto &versions : finds)
             result.push_back(std::make_unique<fwup::LegacyFirmwareCatalogFile>(filePath, fwup::BRUND_MODEL_2, versions));
@@ -248,6 +254,8 @@ public:
     }
 
     std::vector<fwup::ComponentVersions> finds;
+    // Opens and reads every file it is given first, as the real parsers do.
+    bool readsFile = false;
     mutable QStringList parsed;
 };
 

@@ -46,7 +46,18 @@ TEST(UpdateServerJsonTest, ReadersAcceptTheirFormsAndNameEveryOtherOne)
         {"bool", R"({"w":true})", JsonFieldStatus::MISSING, {}},
         {"int", R"({"v":1500000})", JsonFieldStatus::OK, 1500000},
         {"int", R"({"v":"1000"})", JsonFieldStatus::OK, 1000},
-        {"int", R"({"v":"many"})", JsonFieldStatus::OK, 0},
+        // A text is read only when it is a decimal int in range.
+        {"int", R"({"v":"2147483647"})", JsonFieldStatus::OK, 2147483647},
+        {"int", R"({"v":"-2147483648"})", JsonFieldStatus::OK, -2147483647 - 1},
+        {"int", R"({"v":" 5"})", JsonFieldStatus::OK, 5},
+        {"int", R"({"v":"+7"})", JsonFieldStatus::OK, 7},
+        {"int", R"({"v":"4294967297"})", JsonFieldStatus::MALFORMED, {}},
+        {"int", R"({"v":"2147483648"})", JsonFieldStatus::MALFORMED, {}},
+        {"int", R"({"v":"-2147483649"})", JsonFieldStatus::MALFORMED, {}},
+        {"int", R"({"v":"12abc"})", JsonFieldStatus::MALFORMED, {}},
+        {"int", R"({"v":"5.0"})", JsonFieldStatus::MALFORMED, {}},
+        {"int", R"({"v":""})", JsonFieldStatus::MALFORMED, {}},
+        {"int", R"({"v":"many"})", JsonFieldStatus::MALFORMED, {}},
         {"int", R"({"v":true})", JsonFieldStatus::OK, 1},
         {"int", R"({"v":-3})", JsonFieldStatus::OK, -3},
         {"int", R"({"v":3e10})", JsonFieldStatus::MALFORMED, {}},
@@ -281,6 +292,8 @@ TEST_F(LocatorTest, EveryFaultEndsTheSearchWithAWarningAndNoOffer)
     versionAsNumber[QStringLiteral("detver")] = 2;
     QJsonObject sizeAsArray = offer(true, 1500000, 3);
     sizeAsArray[QStringLiteral("appsize")] = QJsonArray{1};
+    // Cut to 32 bits this would read as 1.
+    const QJsonObject sizeBeyondInt = offer(true, QStringLiteral("4294967297"), 3);
     const QByteArray huge = wrapped(QJsonObject{{QStringLiteral("pad"), QString(1500000, QLatin1Char('A'))}});
 
     struct Case
@@ -302,6 +315,8 @@ TEST_F(LocatorTest, EveryFaultEndsTheSearchWithAWarningAndNoOffer)
         {"version as a number", Reply::ok(wrapped(versionAsNumber)), {badReply},
          QStringLiteral("Update query response's \"detver\" malformed")},
         {"size as an array", Reply::ok(wrapped(sizeAsArray)), {badReply},
+         QStringLiteral("Update query response's \"appsize\" malformed")},
+        {"size as a text beyond int", Reply::ok(wrapped(sizeBeyondInt)), {badReply},
          QStringLiteral("Update query response's \"appsize\" malformed")},
         {"member missing", Reply::ok(wrapped(missing)), {badReply},
          QStringLiteral("Update query response does not contain \"totalsegments\"")},

@@ -32,6 +32,13 @@ int toIntClamped(double value)
         std::clamp(value, double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())));
 }
 
+// Said of the configured server, and of any redirect away from the rule.
+void warnRefusedServer(const QUrl &url)
+{
+    qWarning() << "Not downloading firmware: the update server must be reached over https, not"
+               << url.toDisplayString();
+}
+
 } // namespace
 
 Pd2UpdateServerDownloader::Pd2UpdateServerDownloader(const Version &detectorVersion, const Version &podVersion,
@@ -63,8 +70,7 @@ int Pd2UpdateServerDownloader::expectedDownloadSize() const
 void Pd2UpdateServerDownloader::startDownload()
 {
     if (!isAllowedUpdateServerUrl(serverUrl_)) {
-        qWarning() << "Not downloading firmware: the update server must be reached over https, not"
-                   << serverUrl_.toDisplayString();
+        warnRefusedServer(serverUrl_);
         failLater();
         return;
     }
@@ -103,6 +109,7 @@ void Pd2UpdateServerDownloader::requestSegment(int segment)
         return;
     }
     QNetworkReply *reply = currentReply_;
+    guardRedirects(*reply);
     connect(reply, &QNetworkReply::downloadProgress, reply, [this, reply](qint64 received, qint64 total) {
         if (reply != currentReply_ || abortOversizedReply(*reply, received, total))
             return;
@@ -118,6 +125,11 @@ void Pd2UpdateServerDownloader::onSegmentReplyFinished(QNetworkReply *reply)
     reply->deleteLater();
     const int segment = currentSegment_;
 
+    if (const QUrl refused = refusedRedirect(*reply); !refused.isEmpty()) {
+        warnRefusedServer(refused);
+        finish(false);
+        return;
+    }
     if (rejectOversizedReply(*reply)) {
         finish(false);
         return;

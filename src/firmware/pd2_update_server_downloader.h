@@ -39,10 +39,10 @@ public:
 
     // Call once. finished follows in every case: true once every segment is
     // written; false (a warning says why) when the file cannot be opened, the
-    // server URL is not allowed, a request fails, times out or grows beyond
-    // kMaxReplyBytes, a reply is not the segment asked for, or the file would
-    // grow beyond the offered size plus one segment. A failed download leaves
-    // what was written on disk.
+    // server URL or a redirect is not allowed, a request fails, times out or
+    // grows beyond kMaxReplyBytes, a reply is not the segment asked for, or the
+    // file would grow beyond the offered size plus one segment. A failed
+    // download leaves what was written on disk.
     void startDownload() override;
 
 private:

@@ -10,6 +10,17 @@
 
 namespace fwup {
 
+namespace {
+
+// Said of the configured server, and of any redirect away from the rule.
+void warnRefusedServer(const QUrl &url)
+{
+    qWarning() << "Not searching for updates: the update server must be reached over https, not"
+               << url.toDisplayString();
+}
+
+} // namespace
+
 Pd2UpdateServerFirmwareLocator::Pd2UpdateServerFirmwareLocator(DetectorType systemType, const QString &detectorName,
                                                                const QUrl &serverUrl,
                                                                const UpdateServerTimings &timings)
@@ -25,11 +36,11 @@ bool Pd2UpdateServerFirmwareLocator::searchForUpdates(const ISystemIdentity &ide
     if (identity.detectorType() != systemType_)
         return false;
     if (!isAllowedUpdateServerUrl(serverUrl_)) {
-        qWarning() << "Not searching for updates: the update server must be reached over https, not"
-                   << serverUrl_.toDisplayString();
+        warnRefusedServer(serverUrl_);
         return false;
     }
     QNetworkReply *reply = network_.get(updateQueryRequest(serverUrl_, detectorName_, timings_));
+    guardRedirects(*reply);
     connect(reply, &QNetworkReply::downloadProgress, reply,
             [reply](qint64 received, qint64 total) { abortOversizedReply(*reply, received, total); });
     return true;
@@ -44,6 +55,11 @@ void Pd2UpdateServerFirmwareLocator::onUpdateReplyFinished(QNetworkReply *reply)
     detectorVersion_ = Version();
     podVersion_ = Version();
 
+    if (const QUrl refused = refusedRedirect(*reply); !refused.isEmpty()) {
+        warnRefusedServer(refused);
+        emit searchFinished();
+        return;
+    }
     if (rejectOversizedReply(*reply)) {
         emit searchFinished();
         return;

@@ -28,7 +28,8 @@ public:
     // False for any other system type, and (with a warning) when the server URL
     // is neither https nor http to a loopback host. Otherwise the query is sent
     // and searchFinished follows once its reply, whatever it holds, arrives or
-    // the transfer times out.
+    // the transfer times out; a redirect that breaks the same rule ends the
+    // query with the same warning, before the new target is contacted.
     bool searchForUpdates(const ISystemIdentity &identity) override;
     // A new downloader of the firmware the last valid reply offered, owned by
     // the caller; empty when the last reply offered nothing or was not valid.

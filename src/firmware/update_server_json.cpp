@@ -82,6 +82,16 @@ JsonFieldStatus readJsonInt(const QJsonObject &object, const QString &name, int 
             number > std::numeric_limits<int>::max())
             return JsonFieldStatus::MALFORMED;
     }
+    if (member.isString()) {
+        // QVariant's conversion reads a text as a 64-bit number and cuts it to
+        // int, so "4294967297" would pass as 1.
+        bool isInt = false;
+        const int number = member.toString().toInt(&isInt, 10);
+        if (!isInt)
+            return JsonFieldStatus::MALFORMED;
+        *value = number;
+        return JsonFieldStatus::OK;
+    }
     *value = member.toVariant().toInt();
     return JsonFieldStatus::OK;
 }

@@ -24,9 +24,9 @@ QJsonDocument unwrapUpdateServerReply(const QByteArray &body, QString *error);
 
 // A boolean, number or text, converted the way QVariant converts it to bool.
 JsonFieldStatus readJsonBool(const QJsonObject &object, const QString &name, bool *value);
-// A boolean, number or text, converted the way QVariant converts it to int; a
-// text that is not a number reads as 0. A number outside the int range (or not
-// finite) is MALFORMED.
+// A boolean, number or text, converted the way QVariant converts it to int. A
+// text must hold a decimal int (optional sign, white space around it); any
+// other text, and a number outside the int range (or not finite), is MALFORMED.
 JsonFieldStatus readJsonInt(const QJsonObject &object, const QString &name, int *value);
 // A text, number or boolean, as text.
 JsonFieldStatus readJsonText(const QJsonObject &object, const QString &name, QString *value);

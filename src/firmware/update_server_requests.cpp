@@ -13,6 +13,8 @@ namespace {
 const QString kCallbackName = QStringLiteral("x");
 // Marks a reply aborted for its size.
 const char *const kOversizedProperty = "quuOversized";
+// Holds the redirect target a reply was aborted for.
+const char *const kRefusedRedirectProperty = "quuRefusedRedirect";
 
 QNetworkRequest requestFor(const QUrl &server, const QString &path, const QUrlQuery &query,
                            const UpdateServerTimings &timings)
@@ -41,6 +43,13 @@ bool isAllowedUpdateServerUrl(const QUrl &url)
     return host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 || QHostAddress(host).isLoopback();
 }
 
+bool isAllowedUpdateServerRedirect(const QUrl &from, const QUrl &to)
+{
+    const bool downgrade = from.scheme().toLower() == QLatin1String("https") &&
+                           to.scheme().toLower() == QLatin1String("http");
+    return !downgrade && isAllowedUpdateServerUrl(to);
+}
+
 QNetworkRequest updateQueryRequest(const QUrl &server, const QString &detectorName,
                                    const UpdateServerTimings &timings)
 {
@@ -67,7 +76,29 @@ QNetworkRequest segmentRequest(const QUrl &server, const QString &detectorName, 
 
 void configureUpdateServerAccess(QNetworkAccessManager &manager)
 {
-    manager.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    manager.setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
+}
+
+void guardRedirects(QNetworkReply &reply)
+{
+    QNetworkReply *const guarded = &reply;
+    // The reply's own URL already names the target when the signal comes, so
+    // the hop's origin is remembered here.
+    QObject::connect(guarded, &QNetworkReply::redirected, guarded,
+                     [guarded, from = reply.url()](const QUrl &target) mutable {
+                         if (isAllowedUpdateServerRedirect(from, target)) {
+                             from = target;
+                             emit guarded->redirectAllowed();
+                             return;
+                         }
+                         guarded->setProperty(kRefusedRedirectProperty, target);
+                         guarded->abort();
+                     });
+}
+
+QUrl refusedRedirect(const QNetworkReply &reply)
+{
+    return reply.property(kRefusedRedirectProperty).toUrl();
 }
 
 bool abortOversizedReply(QNetworkReply &reply, qint64 bytesReceived, qint64 bytesTotal)

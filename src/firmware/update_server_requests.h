@@ -35,6 +35,10 @@ constexpr qint64 kMaxReplyBytes = 2 * qint64(kExpectedSegmentReplyBytes);
 // offers to whoever sits on the network path.
 bool isAllowedUpdateServerUrl(const QUrl &url);
 
+// Whether a redirect from one URL to the next may be followed: the target must
+// pass isAllowedUpdateServerUrl, and a hop from https never leads to plain http.
+bool isAllowedUpdateServerRedirect(const QUrl &from, const QUrl &to);
+
 // The search for the newest firmware of detectorName: GET "/update" on the
 // server, reporting 0.0.0 for both installed versions.
 QNetworkRequest updateQueryRequest(const QUrl &server, const QString &detectorName,
@@ -45,8 +49,19 @@ QNetworkRequest updateQueryRequest(const QUrl &server, const QString &detectorNa
 QNetworkRequest segmentRequest(const QUrl &server, const QString &detectorName, const Version &detectorVersion,
                                const Version &podVersion, int segment, const UpdateServerTimings &timings);
 
-// Redirects are followed unless they lead from https to http.
+// Every redirect waits for a verdict: each reply of the manager must be given
+// to guardRedirects, or a redirect stalls it until its transfer times out.
 void configureUpdateServerAccess(QNetworkAccessManager &manager);
+
+// Follows each redirect of reply only when isAllowedUpdateServerRedirect
+// accepts the hop, so that no hop leaves the rule the first request had to
+// pass. A refused hop is never contacted: the reply is aborted and marked, and
+// refusedRedirect names the hop when it finishes.
+void guardRedirects(QNetworkReply &reply);
+
+// The redirect target that guardRedirects refused for reply; empty when none
+// was refused. A reply with a refused hop must not be read.
+QUrl refusedRedirect(const QNetworkReply &reply);
 
 // Called with a reply's download progress: a reply that has grown, or announces
 // to grow, beyond kMaxReplyBytes is aborted and marked, so that

@@ -1,7 +1,8 @@
 #pragma once
 
 // A loopback update server for the update-server client's tests: scripted
-// replies in the server's wrapped-JSON form, no proxy, short time-outs.
+// replies in the server's wrapped-JSON form, short time-outs, and a proxy on
+// the loopback host that catches any request meant for another machine.
 
 #include "firmware/update_server_requests.h"
 #include "support/http_server/loopback_http_server.h"
@@ -57,9 +58,13 @@ protected:
     // server fails fast.
     static constexpr int kTransferTimeoutMs = 1000;
 
+    // Requests to the loopback host bypass any proxy, so only a request meant
+    // for another machine goes to the catcher, which never forwards it: no
+    // test reaches beyond this machine, not even for a name lookup.
     UpdateServerTest() : savedProxy_(QNetworkProxy::applicationProxy())
     {
-        QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+        QNetworkProxy::setApplicationProxy(
+            QNetworkProxy(QNetworkProxy::HttpProxy, outsideCatcher.url().host(), quint16(outsideCatcher.url().port())));
         timings.transferTimeoutMs = kTransferTimeoutMs;
     }
     ~UpdateServerTest() override { QNetworkProxy::setApplicationProxy(savedProxy_); }
@@ -67,7 +72,15 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(server.isListening());
+        ASSERT_TRUE(outsideCatcher.isListening());
         ASSERT_TRUE(folder.isValid());
+    }
+
+    void TearDown() override
+    {
+        for (const HttpRequestRecord &request : outsideCatcher.requests())
+            ADD_FAILURE() << "a request was sent towards another machine: " << request.method.toStdString()
+                          << ' ' << request.target.toStdString();
     }
 
     static QString detectorName() { return QString::fromLatin1(kDetectorName); }
@@ -100,6 +113,7 @@ protected:
         }
     }
 
+    LoopbackHttpServer outsideCatcher;
     LoopbackHttpServer server;
     LogCapture log;
     QTemporaryDir folder;

@@ -46,7 +46,18 @@ TEST(UpdateServerJsonTest, ReadersAcceptTheirFormsAndNameEveryOtherOne)
         {"bool", R"({"w":true})", JsonFieldStatus::MISSING, {}},
         {"int", R"({"v":1500000})", JsonFieldStatus::OK, 1500000},
         {"int", R"({"v":"1000"})", JsonFieldStatus::OK, 1000},
-        {"int", R"({"v":"many"})", JsonFieldStatus::OK, 0},
+        // A text is read only when it is a decimal int in range.
+        {"int", R"({"v":"2147483647"})", JsonFieldStatus::OK, 2147483647},
+        {"int", R"({"v":"-2147483648"})", JsonFieldStatus::OK, -2147483647 - 1},
+        {"int", R"({"v":" 5"})", JsonFieldStatus::OK, 5},
+        {"int", R"({"v":"+7"})", JsonFieldStatus::OK, 7},
+        {"int", R"({"v":"4294967297"})", JsonFieldStatus::MALFORMED, {}},
+        {"int", R"({"v":"2147483648"})", JsonFieldStatus::MALFORMED, {}},
+        {"int", R"({"v":"-2147483649"})", JsonFieldStatus::MALFORMED, {}},
+        {"int", R"({"v":"12abc"})", JsonFieldStatus::MALFORMED, {}},
+        {"int", R"({"v":"5.0"})", JsonFieldStatus::MALFORMED, {}},
+        {"int", R"({"v":""})", JsonFieldStatus::MALFORMED, {}},
+        {"int", R"({"v":"many"})", JsonFieldStatus::MALFORMED, {}},
         {"int", R"({"v":true})", JsonFieldStatus::OK, 1},
         {"int", R"({"v":-3})", JsonFieldStatus::OK, -3},
         {"int", R"({"v":3e10})", JsonFieldStatus::MALFORMED, {}},
@@ -159,6 +170,32 @@ TEST(UpdateServerUrlTest, HttpsAnywhereAndPlainHttpOnlyToThisMachine)
     }
 }
 
+TEST(UpdateServerUrlTest, EveryRedirectHopKeepsTheRuleAndNeverLeavesHttps)
+{
+    struct Case
+    {
+        const char *from;
+        const char *to;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"http://127.0.0.1:8080/update", "http://127.0.0.1:8080/moved", true},
+        {"http://127.0.0.1:8080/update", "http://localhost:9090/update", true},
+        {"http://127.0.0.1:8080/update", "https://updates.example.com/update", true},
+        {"https://updates.example.com/update", "https://mirror.example.com/update", true},
+        {"http://127.0.0.1:8080/update", "http://update.example.invalid/update", false},
+        {"https://updates.example.com/update", "http://update.example.invalid/update", false},
+        // Less safe than where it came from, though the target itself is allowed.
+        {"https://updates.example.com/update", "http://127.0.0.1:8080/update", false},
+        {"http://127.0.0.1:8080/update", "ftp://127.0.0.1/update", false},
+    };
+    for (const Case &c : cases) {
+        const QUrl from(QString::fromLatin1(c.from));
+        const QUrl to(QString::fromLatin1(c.to));
+        EXPECT_EQ(fwup::isAllowedUpdateServerRedirect(from, to), c.allowed) << c.from << " -> " << c.to;
+    }
+}
+
 // ---------------------------------------------------------------- locators
 
 TEST(NoopRemoteFirmwareLocatorTest, FinishesItsOwnTypesSearchAfterTheDelayWithNothing)
@@ -182,6 +219,16 @@ QJsonObject offer(const QJsonValue &update, const QJsonValue &size, const QJsonV
                        {QStringLiteral("totalsegments"), segments},
                        {QStringLiteral("detver"), QStringLiteral("2.1.0")},
                        {QStringLiteral("podver"), QStringLiteral("1.0.5")}};
+}
+
+// A plain-http address on another machine; the name can never resolve, and the
+// fixture's catcher would see any request sent to it.
+const QByteArray kOutsideUpdateUrl = "http://update.example.invalid/update?callback=x";
+
+QString refusedOutsideQuery()
+{
+    return QStringLiteral("Not searching for updates: the update server must be reached over https, not \"%1\"")
+        .arg(QString::fromLatin1(kOutsideUpdateUrl));
 }
 
 class LocatorTest : public UpdateServerTest
@@ -281,6 +328,8 @@ TEST_F(LocatorTest, EveryFaultEndsTheSearchWithAWarningAndNoOffer)
     versionAsNumber[QStringLiteral("detver")] = 2;
     QJsonObject sizeAsArray = offer(true, 1500000, 3);
     sizeAsArray[QStringLiteral("appsize")] = QJsonArray{1};
+    // Cut to 32 bits this would read as 1.
+    const QJsonObject sizeBeyondInt = offer(true, QStringLiteral("4294967297"), 3);
     const QByteArray huge = wrapped(QJsonObject{{QStringLiteral("pad"), QString(1500000, QLatin1Char('A'))}});
 
     struct Case
@@ -303,9 +352,12 @@ TEST_F(LocatorTest, EveryFaultEndsTheSearchWithAWarningAndNoOffer)
          QStringLiteral("Update query response's \"detver\" malformed")},
         {"size as an array", Reply::ok(wrapped(sizeAsArray)), {badReply},
          QStringLiteral("Update query response's \"appsize\" malformed")},
+        {"size as a text beyond int", Reply::ok(wrapped(sizeBeyondInt)), {badReply},
+         QStringLiteral("Update query response's \"appsize\" malformed")},
         {"member missing", Reply::ok(wrapped(missing)), {badReply},
          QStringLiteral("Update query response does not contain \"totalsegments\"")},
         {"silence", Reply::silence(), {failedQuery}, {}},
+        {"redirect to plain http elsewhere", Reply::redirect(kOutsideUpdateUrl), {refusedOutsideQuery()}, {}},
         {"oversized body", Reply::ok(huge + huge), {QStringLiteral("exceeds")}, {}},
         {"oversized chunked body", Reply::chunkedBody(huge + huge), {QStringLiteral("exceeds")}, {}},
     };
@@ -318,6 +370,41 @@ TEST_F(LocatorTest, EveryFaultEndsTheSearchWithAWarningAndNoOffer)
         ASSERT_TRUE(search());
         EXPECT_EQ(locator->createDownloader(), nullptr);
         expectLogged(c.warnings, c.debug);
+    }
+}
+
+TEST_F(LocatorTest, EveryRedirectHopMeetsTheRuleOfTheFirstRequest)
+{
+    const Reply offered = Reply::ok(wrapped(offer(true, 1500000, 3)));
+    const QByteArray moved = "/moved/update?callback=x";
+    struct Case
+    {
+        const char *name;
+        QMap<QString, Reply> byPath;
+        bool offered;
+        QStringList warnings;
+    };
+    const Case cases[] = {
+        {"relative, on this machine", {{"/update", Reply::redirect(moved)}, {"/moved/update", offered}}, true, {}},
+        {"absolute, on this machine",
+         {{"/update", Reply::redirect(server.url().toEncoded() + moved)}, {"/moved/update", offered}},
+         true,
+         {}},
+        {"on this machine, then to plain http elsewhere",
+         {{"/update", Reply::redirect(moved)}, {"/moved/update", Reply::redirect(kOutsideUpdateUrl)}},
+         false,
+         {refusedOutsideQuery()}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QMap<QString, Reply> byPath = c.byPath;
+        server.setHandler([byPath](const HttpRequestRecord &request) {
+            return byPath.value(request.path, Reply::withStatus(404));
+        });
+        log.clear();
+        ASSERT_TRUE(search());
+        EXPECT_EQ(locator->createDownloader() != nullptr, c.offered);
+        expectLogged(c.warnings);
     }
 }
 
@@ -345,6 +432,9 @@ TEST_F(LocatorTest, PlainHttpToAnotherMachineIsRefused)
 }
 
 // ---------------------------------------------------------------- downloader
+
+// Like kOutsideUpdateUrl, for a segment.
+const QByteArray kOutsideSegmentUrl = "http://update.example.invalid/detcode?segnum=2";
 
 class DownloaderTest : public UpdateServerTest
 {
@@ -476,6 +566,26 @@ TEST_F(DownloaderTest, ProgressCountsEachSegmentByItsShareOfTheApplication)
     }
 }
 
+TEST_F(DownloaderTest, RedirectsWithinThisMachineAreFollowed)
+{
+    const QList<QByteArray> segments = {segmentBytes(1, 1000), segmentBytes(2, 500)};
+    QList<Reply> replies;
+    for (int n = 1; n <= segments.size(); ++n)
+        replies.append(Reply::ok(wrapped(segmentObject(n, detectorName(), segments[n - 1]))));
+    // Segment 1 moves by a relative address, segment 2 by an absolute one.
+    const QByteArray absolute = server.url().toEncoded();
+    server.setHandler([replies, absolute](const HttpRequestRecord &request) {
+        const int n = request.query.queryItemValue(QStringLiteral("segnum")).toInt();
+        if (request.path == QLatin1String("/detcode"))
+            return Reply::redirect((n == 1 ? QByteArray() : absolute) + "/moved" + request.target);
+        return replies.value(n - 1, Reply::withStatus(404));
+    });
+    auto downloader = makeDownloader(2, 1500);
+    EXPECT_EQ(run(*downloader).results, QList<bool>{true}) << text(log.joined());
+    EXPECT_TRUE(written() == segments[0] + segments[1]);
+    EXPECT_TRUE(log.warnings().isEmpty()) << text(log.joined());
+}
+
 TEST_F(DownloaderTest, OddButValidRepliesAreWritten)
 {
     struct Case
@@ -552,6 +662,10 @@ TEST_F(DownloaderTest, EveryFaultEndsTheDownloadWithFalseAndAWarning)
          {}},
         {"name in other letter case", segmentReply(segmentObject(2, QStringLiteral("qy26"), second)),
          {QStringLiteral("We requested a segment for \"QY26\" but got a segment for \"qy26\"")},
+         {}},
+        {"redirect to plain http elsewhere", Reply::redirect(kOutsideSegmentUrl),
+         {QStringLiteral("Not downloading firmware: the update server must be reached over https, not \"%1\"")
+              .arg(QString::fromLatin1(kOutsideSegmentUrl))},
          {}},
         {"oversized body", Reply::ok(huge), {QStringLiteral("exceeds")}, {}},
         {"oversized chunked body", Reply::chunkedBody(huge), {QStringLiteral("exceeds")}, {}},

@@ -20,6 +20,12 @@ public:
     // Reads up to count bytes at the position; returns how many were read
     // (0 at the end). Throws std::runtime_error when the storage fails.
     virtual std::int32_t read(std::uint8_t *buffer, std::int32_t count) = 0;
+
+protected:
+    // A measured file size as size() reports it. A larger file cannot be a
+    // package, and cut to 32 bits its size could pass for a small one: throws
+    // std::out_of_range "File too large to be a QYB package".
+    static std::int32_t formatSize(std::int64_t bytes);
 };
 
 } // namespace qysw::qybv3

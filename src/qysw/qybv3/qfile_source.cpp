@@ -18,7 +18,7 @@ bool QFileSource::exists() const
 
 std::int32_t QFileSource::size()
 {
-    return static_cast<std::int32_t>(file_.size());
+    return formatSize(file_.size());
 }
 
 void QFileSource::skip(std::int32_t count)

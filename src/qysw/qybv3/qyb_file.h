@@ -38,10 +38,13 @@ public:
     QybFile &operator=(const QybFile &) = delete;
 
     // Opens and loads the package at path. Throws std::runtime_error
-    // "File does not exist" / "File could not be opened", and every error of load.
+    // "File does not exist" / "File could not be opened", std::out_of_range
+    // "File too large to be a QYB package" before anything is read, and every
+    // error of load.
     void open(const QString &path);
     // The same over a std::ifstream that throws on short reads; throws
-    // std::runtime_error "Could not open file". Returns true.
+    // std::runtime_error "Could not open file", and the errors above from the
+    // size on. Returns true.
     bool open(const std::string &path);
     // Reads and checks the whole package; on success the file owns storage
     // and holds one record per block. Throws the load errors of the format.

@@ -8,7 +8,7 @@ std::int32_t StdIfstreamSource::size()
 {
     if (size_ < 0) {
         stream_.seekg(0, std::ios::end);
-        size_ = static_cast<std::int32_t>(stream_.tellg());
+        size_ = formatSize(static_cast<std::int64_t>(stream_.tellg()));
     }
     return size_;
 }

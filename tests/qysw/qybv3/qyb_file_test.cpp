@@ -47,12 +47,11 @@ QybFile &loadInto(QybFile &file, std::unique_ptr<MemoryFileSource> source)
     return file;
 }
 
-// Runs load and reports which exception with which text it threw.
-std::pair<Thrown, std::string> loadError(std::unique_ptr<MemoryFileSource> source)
+// Runs action and reports which exception with which text it threw.
+std::pair<Thrown, std::string> thrownBy(const std::function<void()> &action)
 {
-    QybFile file;
     try {
-        file.load(std::move(source));
+        action();
     } catch (const std::out_of_range &error) {
         return {Thrown::OUT_OF_RANGE, error.what()};
     } catch (const std::logic_error &error) {
@@ -61,6 +60,12 @@ std::pair<Thrown, std::string> loadError(std::unique_ptr<MemoryFileSource> sourc
         return {Thrown::RUNTIME, error.what()};
     }
     return {Thrown::RUNTIME, "<loaded>"};
+}
+
+std::pair<Thrown, std::string> loadError(std::unique_ptr<MemoryFileSource> source)
+{
+    QybFile file;
+    return thrownBy([&] { file.load(std::move(source)); });
 }
 
 struct Corruption
@@ -369,6 +374,39 @@ TEST_F(PackageOnDisk, OpenReportsMissingAndUnreadableFiles)
         ADD_FAILURE() << "std::string open";
     } catch (const std::runtime_error &error) {
         EXPECT_STREQ(error.what(), "Could not open file");
+    }
+}
+
+// Files beyond the signed 32-bit size, made sparse so that nothing is written
+// or read past the main header. The header states the file length that the
+// real size cut to 32 bits would give, so a reader that cut the size would
+// take the file for an empty package.
+TEST_F(PackageOnDisk, FilesTooLargeForThePackageSizeAreRefusedBeforeReading)
+{
+    constexpr qint64 kFourGiB = qint64(1) << 32;
+    constexpr qint64 kLargestSize = (qint64(1) << 31) - 1;
+    const std::pair<Thrown, std::string> tooLarge = {Thrown::OUT_OF_RANGE, "File too large to be a QYB package"};
+    struct Case
+    {
+        const char *name;
+        qint64 size;
+        std::pair<Thrown, std::string> error;
+    };
+    const Case cases[] = {
+        {"4 GiB and a main header", kFourGiB + kMainHeaderBytes, tooLarge},
+        {"one byte past the signed size", kLargestSize + 1, tooLarge},
+        // Accepted by size: the zeros after the main header are no block.
+        {"the largest signed size", kLargestSize, {Thrown::RUNTIME, "Block Header Magic Invalid"}},
+    };
+    const QString path = pathOf("sparse.qyb");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        quu::test::writeWholeFile(path, mainHeader(MainHeaderFields{}, 0, std::uint32_t(c.size)));
+        ASSERT_TRUE(QFile::resize(path, c.size)) << "no sparse files in " << folder.path().toStdString();
+        QybFile file;
+        EXPECT_EQ(thrownBy([&] { file.open(path); }), c.error) << "QFile";
+        EXPECT_EQ(thrownBy([&] { file.open(path.toStdString()); }), c.error) << "std::ifstream";
+        ASSERT_TRUE(QFile::remove(path));
     }
 }
 

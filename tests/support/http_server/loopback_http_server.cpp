@@ -92,6 +92,13 @@ ScriptedHttpReply ScriptedHttpReply::chunkedBody(const QByteArray &body)
     return reply;
 }
 
+ScriptedHttpReply ScriptedHttpReply::redirect(const QByteArray &location)
+{
+    ScriptedHttpReply reply = withStatus(302);
+    reply.headers.append({QByteArrayLiteral("Location"), location});
+    return reply;
+}
+
 ScriptedHttpReply ScriptedHttpReply::close()
 {
     ScriptedHttpReply reply;

@@ -42,6 +42,8 @@ struct ScriptedHttpReply
     static ScriptedHttpReply ok(const QByteArray &body);
     static ScriptedHttpReply withStatus(int status, const QByteArray &body = {});
     static ScriptedHttpReply chunkedBody(const QByteArray &body);
+    // 302 Found to location, absolute or relative to the request.
+    static ScriptedHttpReply redirect(const QByteArray &location);
     static ScriptedHttpReply close();
     static ScriptedHttpReply silence();
 };

@@ -8,10 +8,14 @@
 
 #include "startup/termination_signals.h"
 
+#include "app/state_machine_fixture.h"
 #include "startup/q_main.h"
+#include "support/process_events_until.h"
 #include "support/log_capture.h"
 #include "ui/brund_window_fixture.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QSettings>
 #include <QTimer>
 
@@ -134,5 +138,72 @@ INSTANTIATE_TEST_SUITE_P(
         SignalCase{"WhileAnInstallationThatSucceeds", true, true, Machine::SUCCEEDED, "pageInstallationComplete"},
         SignalCase{"WhileAnInstallationThatFails", true, false, Machine::FAILED, "pageInstallationFailed"}),
     [](const ::testing::TestParamInfo<SignalCase> &info) { return std::string(info.param.name); });
+
+// Records the machine's state at every quit the application is asked for,
+// and keeps the event loop running so that the test can go on.
+class QuitRecorder : public QObject
+{
+public:
+    explicit QuitRecorder(const Machine &machine) : machine_(machine)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~QuitRecorder() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+    QStringList states;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != QCoreApplication::instance() || event->type() != QEvent::Quit)
+            return false;
+        states.append(Machine::stateName(machine_.state()));
+        return true;
+    }
+
+private:
+    const Machine &machine_;
+};
+
+using HeldQuitTest = StateMachineTest;
+
+// An incomplete update is found again, extracted and installed once more; a
+// signal held during its first part quits only after the last part ends.
+TEST_F(HeldQuitTest, AnIncompleteUpdateGoingOnIsStillTheSameInstallation)
+{
+    LogCapture log;
+    fwup::TerminationSignals quitOnSignals;
+    ASSERT_TRUE(quitOnSignals.isActive());
+    quitOnSignals.holdWhileInstalling(&machine);
+    installLatest();
+
+    QStringList quitStates;
+    QTimer::singleShot(0, [&] {
+        QuitRecorder recorder(machine);
+        ::raise(SIGTERM);
+        EXPECT_TRUE(processEventsUntil([&] { return log.contains(kHeldLine); })) << log.joined().toStdString();
+
+        emit updater->finished(fwup::UpdaterStatus::INCOMPLETE);
+        addSystem(QString::fromLatin1(kSecondLocation), QString::fromLatin1(kSerial));
+        plug({QString::fromLatin1(kSecondLocation)});
+        machine.tick();
+        EXPECT_EQ(machine.state(), Machine::INSTALLING_FIRMWARE);
+        // Long enough for a quit posted on the way to be asked for.
+        processEventsUntil([&] { return !recorder.states.isEmpty(); }, 100);
+        EXPECT_TRUE(recorder.states.isEmpty()) << recorder.states.join(u' ').toStdString();
+
+        emit updater->finished(fwup::UpdaterStatus::SUCCESS);
+        EXPECT_TRUE(processEventsUntil([&] { return !recorder.states.isEmpty(); }));
+        quitStates = recorder.states;
+        QCoreApplication::exit(0);
+    });
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, [] { QCoreApplication::exit(kStuckExitCode); });
+    limit.start(kRunLimitMs);
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+
+    EXPECT_EQ(quitStates, QStringList{QStringLiteral("SUCCEEDED")});
+}
 
 } // namespace

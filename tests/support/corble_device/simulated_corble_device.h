@@ -161,6 +161,10 @@ public:
     // LATE and MALFORMED change what it answers, and its silence stays silence.
     void script(MessageId id, Answer answer, int times = -1, std::uint8_t errorCode = 8, int delayMs = 0);
 
+    // Sends `reply` unasked: at once, or `delayMs` later (lost when the device
+    // is unplugged by then), as a late answer or a stray message would come.
+    void sendReply(const DeviceReply &reply, int delayMs = 0);
+
     // Forgets half-received frames, the login and the session, and whatever
     // the family forgets on a restart (onRestart).
     void resetDevice();
@@ -227,6 +231,7 @@ private:
 
     void handleMessage(const std::uint8_t *data, std::size_t length);
     void sendMessage(const std::vector<std::uint8_t> &message);
+    void sendLater(const std::vector<std::uint8_t> &message, int delayMs);
     DeviceReply sessionReply(SessionPattern pattern);
     DeviceReply loginReply(const DeviceRequest &request);
 

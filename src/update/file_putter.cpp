@@ -93,7 +93,21 @@ void FilePutter::startSendingNextPacket(std::uint32_t offset)
                      [this](CorbleCommandExchangeBase::FailureReason) {
                          if (busy_)
                              finish(false);
-                     }});
+                     },
+                     [this](const Command &reply) { return answersThisFile(reply); }});
+}
+
+bool FilePutter::answersThisFile(const Command &reply) const
+{
+    // A late answer to a chunk of the previous put (its first send and its
+    // resend both answered) arrives while this put waits: it names the other
+    // file and says nothing about this one.
+    if (reply.fileId == fileId_)
+        return true;
+    qDebug() << QStringLiteral("Ignoring file put reply for file 0x%1 while putting 0x%2")
+                    .arg(reply.fileId, 4, 16, QLatin1Char('0'))
+                    .arg(fileId_, 4, 16, QLatin1Char('0'));
+    return false;
 }
 
 void FilePutter::onReply(const Command &reply)

@@ -21,8 +21,9 @@ namespace fwup {
 // names the offset it wants next; the putter sends the chunk there, resends
 // when the device asks for an earlier offset (at most 3 times in a row), fails
 // when the device runs ahead, and closes the file on the device with an empty
-// chunk at its end. Every started put ends in exactly one completion or
-// failure call, made after the putter is idle again.
+// chunk at its end. Replies naming another file are no answers to the put.
+// Every started put ends in exactly one completion or failure call, made after
+// the putter is idle again.
 class FilePutter
 {
 public:
@@ -55,6 +56,7 @@ public:
 private:
     bool loadChunk(std::uint32_t offset);
     void startSendingNextPacket(std::uint32_t offset);
+    bool answersThisFile(const Command &reply) const;
     void onReply(const Command &reply);
     // Back to idle, then exactly one of the stored handlers.
     void finish(bool success);

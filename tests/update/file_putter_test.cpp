@@ -1,5 +1,6 @@
 // The file putter against the simulated accessory through the test hidapi:
-// the reply decisions over scripted reply sequences, in both reply forms.
+// the reply decisions over scripted reply sequences, in both reply forms, and
+// answers naming another file.
 
 #include "update/file_putter.h"
 
@@ -22,6 +23,15 @@ using Form = Accessory::FilePutReplyForm;
 
 constexpr std::uint16_t kAppFile = 0x2B49;
 
+// Before its answer to the chunk at `chunkOffset`, the accessory sends an
+// answer naming `fileId` and `offset`.
+struct Stray
+{
+    std::uint32_t chunkOffset;
+    std::uint16_t fileId;
+    std::uint32_t offset;
+};
+
 struct PutCase
 {
     const char *name;
@@ -38,6 +48,8 @@ struct PutCase
     bool anyPackets;
     std::vector<int> progress;
     const char *logLine;
+    // Answers naming another file that precede the answer to a chunk.
+    std::vector<Stray> strays = {};
 };
 
 void PrintTo(const PutCase &c, std::ostream *os)
@@ -68,6 +80,11 @@ const PutCase kPutCases[] = {
      {at(0, 1024), at(0, 1024), at(0, 1024), at(0, 1024), at(1024, 1024), at(1024, 1024), at(1024, 1024),
       at(1024, 1024), at(2048, 452), at(2500, 0)},
      false, {40, 81, 100, 100}, "Resending chunk at 1024 instead of 2048"},
+    // Answers for another file, one ahead and one asking for its start,
+    // change nothing.
+    {"RepliesNamingAnotherFileAreIgnored", 2500, Form::WITH_DATA_PREFIX, {}, 0, 0, true,
+     {at(0, 1024), at(1024, 1024), at(2048, 452), at(2500, 0)}, false, {40, 81, 100, 100},
+     "Ignoring file put reply for file 0x2b4a while putting 0x2b49", {{1024, 0x2B4A, 3000}, {2048, 0x2B4A, 0}}},
     {"OffsetAheadFails", 2500, Form::WITH_DATA_PREFIX, {2048}, 0, 0, false, {at(0, 1024)}, false, {},
      "File offset mismatch 2048 instead of 1024"},
     // The first reply comes after the resend was answered and the put ended.
@@ -102,6 +119,8 @@ TEST_P(FilePutterTest, FollowsTheOffsetsTheDeviceAsksFor)
     const QString path = quu::test::writeImage(folder.filePath("image.bin"), image);
     accessory->setFilePutReplyForm(c.form);
     accessory->scriptFilePutOffsets(c.scriptedOffsets);
+    for (const Stray &stray : c.strays)
+        accessory->scriptStrayFilePutReply(stray.chunkOffset, stray.fileId, stray.offset);
     if (c.lateMs > 0)
         accessory->script(MessageId::FILE_PUT, Answer::LATE, c.lateReplies, 8, c.lateMs);
 

@@ -260,6 +260,8 @@ TEST_F(BrundInstallTest, EveryFailureEndsFailedWithItsCauseInTheLog)
         const char *cause; // empty: the run succeeds
         // Of a run that succeeds: validity questions after the restart.
         int validityQuestions = 0;
+        // Of a run that fails putting a file: chunks sent (0: not counted).
+        int chunksSent = 0;
     };
     const Row rows[] = {
         {"login refused",
@@ -278,6 +280,18 @@ TEST_F(BrundInstallTest, EveryFailureEndsFailedWithItsCauseInTheLog)
          target,
          {[](Accessory &a) { a.script(MessageId::FILE_PUT, Answer::MISSING); }, {}},
          "Timed out waiting for reseponse to  File Put LPD"},
+        {"acknowledges and falls back without getting anywhere",
+         target,
+         {[](Accessory &a) {
+              std::vector<std::uint32_t> offsets;
+              for (int i = 0; i < 300; ++i)
+                  offsets.insert(offsets.end(), {1024, 0});
+              a.scriptFilePutOffsets(offsets);
+          },
+          {}},
+         "D Exceeded retransmissions of packet at 1024",
+         0,
+         5},
         {"reset refused",
          target,
          {[](Accessory &a) { a.script(MessageId::SOFTWARE_RESET, Answer::ERROR); }, {}},
@@ -365,6 +379,9 @@ TEST_F(BrundInstallTest, EveryFailureEndsFailedWithItsCauseInTheLog)
         EXPECT_TRUE(log.taggedLines().filter(QString::fromUtf8(row.cause)).size() > 0)
             << "cause \"" << row.cause << "\" not in\n"
             << detail.toStdString();
+        if (row.chunksSent > 0) {
+            EXPECT_EQ(quu::test::filePutPackets(*accessory).size(), static_cast<std::size_t>(row.chunksSent));
+        }
     }
 }
 

@@ -1,6 +1,6 @@
 // The file putter against the simulated accessory through the test hidapi:
-// the reply decisions over scripted reply sequences, in both reply forms, and
-// answers naming another file.
+// the reply decisions over scripted reply sequences, in both reply forms, the
+// count of replies without progress, and answers naming another file.
 
 #include "update/file_putter.h"
 
@@ -62,6 +62,17 @@ PutPacket at(std::uint32_t offset, std::size_t length)
     return {kAppFile, offset, length};
 }
 
+// A device that acknowledges 1024 and then asks for 0 again, `times` over.
+std::vector<std::uint32_t> acknowledgeThenFallBack(int times)
+{
+    std::vector<std::uint32_t> offsets;
+    for (int i = 0; i < times; ++i) {
+        offsets.push_back(1024);
+        offsets.push_back(0);
+    }
+    return offsets;
+}
+
 const PutCase kPutCases[] = {
     {"OneWholeChunk", 1024, Form::WITH_DATA_PREFIX, {}, 0, 0, true, {at(0, 1024), at(1024, 0)}, false, {100, 100},
      nullptr},
@@ -80,6 +91,22 @@ const PutCase kPutCases[] = {
      {at(0, 1024), at(0, 1024), at(0, 1024), at(0, 1024), at(1024, 1024), at(1024, 1024), at(1024, 1024),
       at(1024, 1024), at(2048, 452), at(2500, 0)},
      false, {40, 81, 100, 100}, "Resending chunk at 1024 instead of 2048"},
+    // Acknowledging again what was acknowledged before is no progress: the
+    // put no longer goes on as long as the device keeps this up.
+    {"AcknowledgingAndFallingBackWithoutProgressFails", 2500, Form::WITH_DATA_PREFIX, acknowledgeThenFallBack(300),
+     0, 0, false, {at(0, 1024), at(1024, 1024), at(0, 1024), at(1024, 1024), at(0, 1024)}, false, {40, 40},
+     "Exceeded retransmissions of packet at 1024"},
+    // Three replies without progress, progress, three more, and through.
+    {"ProgressResetsTheCount", 3072, Form::WITH_DATA_PREFIX, {1024, 0, 1024, 1024, 2048, 1024, 2048, 2048}, 0, 0,
+     true,
+     {at(0, 1024), at(1024, 1024), at(0, 1024), at(1024, 1024), at(1024, 1024), at(2048, 1024), at(1024, 1024),
+      at(2048, 1024), at(2048, 1024), at(3072, 0)},
+     false, {33, 33, 66, 66, 100, 100}, "Resending chunk at 2048 instead of 3072"},
+    // Each chunk is first answered with the acknowledgement of the chunk
+    // before, as the stale answer to a resend would be.
+    {"RepeatedAcknowledgementsSendEveryChunkTwice", 2500, Form::WITH_DATA_PREFIX, {1024, 1024, 2048, 2048}, 0, 0,
+     true, {at(0, 1024), at(1024, 1024), at(1024, 1024), at(2048, 452), at(2048, 452), at(2500, 0)}, false,
+     {40, 81, 100, 100}, "Resending chunk at 1024 instead of 2048"},
     // Answers for another file, one ahead and one asking for its start,
     // change nothing.
     {"RepliesNamingAnotherFileAreIgnored", 2500, Form::WITH_DATA_PREFIX, {}, 0, 0, true,

@@ -353,6 +353,19 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"PutRefused", Mode::APPLICATION,
                     [](SimulatedLegacyDevice &d, FakeRelocator &) { d.script(MessageId::FILE_PUT, Answer::ERROR); },
                     nullptr, 0},
+        // Acknowledges the first chunk, then asks for the start again and
+        // acknowledges the first chunk again, without end.
+        FailureCase{"AcknowledgesAndFallsBackWithoutProgress", Mode::BOOTLOADER,
+                    [](SimulatedLegacyDevice &d, FakeRelocator &) {
+                        auto sets = std::make_shared<int>(0);
+                        d.setHandler(MessageId::FILE_PUT, [&d, sets](const DeviceRequest &request) {
+                            if (request.mode != MessageMode::SET)
+                                return d.filePutReply(request);
+                            const std::uint32_t offset = (*sets)++ % 2 == 0 ? 1024 : 0;
+                            return DeviceReply::inf(MessageId::FILE_PUT).u16(kFirmware).u32(offset).u16(0);
+                        });
+                    },
+                    "Exceeded retransmissions of packet at 1024", 0},
         FailureCase{"ResetToBootloaderRefused", Mode::APPLICATION,
                     [](SimulatedLegacyDevice &d, FakeRelocator &) {
                         d.script(MessageId::SOFTWARE_RESET_TO_BOOTLOADER, Answer::ERROR);

@@ -47,6 +47,7 @@ void FilePutter::start(const std::function<void()> &onComplete, const ProgressHa
     busy_ = 1;
     fileId_ = fileId;
     resendCount_ = 0;
+    highestAcknowledged_ = 0;
     startSendingNextPacket(0);
 }
 
@@ -93,7 +94,21 @@ void FilePutter::startSendingNextPacket(std::uint32_t offset)
                      [this](CorbleCommandExchangeBase::FailureReason) {
                          if (busy_)
                              finish(false);
-                     }});
+                     },
+                     [this](const Command &reply) { return answersThisFile(reply); }});
+}
+
+bool FilePutter::answersThisFile(const Command &reply) const
+{
+    // A late answer to a chunk of the previous put (its first send and its
+    // resend both answered) arrives while this put waits: it names the other
+    // file and says nothing about this one.
+    if (reply.fileId == fileId_)
+        return true;
+    qDebug() << QStringLiteral("Ignoring file put reply for file 0x%1 while putting 0x%2")
+                    .arg(reply.fileId, 4, 16, QLatin1Char('0'))
+                    .arg(fileId_, 4, 16, QLatin1Char('0'));
+    return false;
 }
 
 void FilePutter::onReply(const Command &reply)
@@ -109,19 +124,33 @@ void FilePutter::onReply(const Command &reply)
 
     if (next == 0 && length == 0) {
         finish(true);
-    } else if (next > expected) {
+        return;
+    }
+    if (next > expected) {
         qDebug() << QStringLiteral("File offset mismatch %1 instead of %2").arg(next).arg(expected);
         finish(false);
-    } else if (next < expected) {
-        if (++resendCount_ > kMaxResends) {
-            qDebug() << "Exceeded retransmissions of packet at" << next;
-            finish(false);
-            return;
-        }
+        return;
+    }
+
+    // Only a reply that takes the put further than ever before in it (or
+    // acknowledges the closing packet) resets the count: a device that
+    // acknowledges and then asks for an earlier offset again would otherwise
+    // keep the put going forever. Duplicate answers to a resent chunk still
+    // let it through, since every other reply of theirs advances.
+    const bool closing = next == expected && next == size && length == 0;
+    if (next > highestAcknowledged_ || closing) {
+        highestAcknowledged_ = std::max(highestAcknowledged_, next);
+        resendCount_ = 0;
+    } else if (++resendCount_ > kMaxResends) {
+        qDebug() << "Exceeded retransmissions of packet at" << next;
+        finish(false);
+        return;
+    }
+
+    if (next < expected) {
         qDebug() << QStringLiteral("Resending chunk at %1 instead of %2").arg(next).arg(expected);
         startSendingNextPacket(static_cast<std::uint32_t>(next));
     } else {
-        resendCount_ = 0;
         onProgress_(ProgressPercent(size == 0 ? 100 : std::min<std::uint64_t>(100, next * 100 / size)));
         if (!busy_)
             return;

@@ -19,17 +19,20 @@ namespace fwup {
 // Writes one local file into a file of the device in chunks of FilePutLpd
 // SETs, one chunk in flight. The device drives the transfer: each INF reply
 // names the offset it wants next; the putter sends the chunk there, resends
-// when the device asks for an earlier offset (at most 3 times in a row), fails
-// when the device runs ahead, and closes the file on the device with an empty
-// chunk at its end. Every started put ends in exactly one completion or
-// failure call, made after the putter is idle again.
+// when the device asks for an earlier offset, fails when the device runs ahead
+// or when more than 3 replies in a row take the put no further than it has
+// been, and closes the file on the device with an empty chunk at its end.
+// Replies naming another file are no answers to the put. Every started put
+// ends in exactly one completion or failure call, made after the putter is
+// idle again.
 class FilePutter
 {
 public:
     using Command = qysw::corble::control::FilePutLpdCommand<>;
     using ProgressHandler = std::function<void(ProgressPercent)>;
 
-    // Resend requests in a row after which a put fails.
+    // Replies in a row without progress that a put survives; the next one
+    // fails it.
     static constexpr int kMaxResends = 3;
 
     // `controlCentre` must not be null; `chunkSize` (bytes, at least 1) is the
@@ -55,6 +58,7 @@ public:
 private:
     bool loadChunk(std::uint32_t offset);
     void startSendingNextPacket(std::uint32_t offset);
+    bool answersThisFile(const Command &reply) const;
     void onReply(const Command &reply);
     // Back to idle, then exactly one of the stored handlers.
     void finish(bool success);
@@ -68,7 +72,10 @@ private:
     ProgressHandler onProgress_;
     std::function<void()> onFailure_;
     qysw::quenlar::FileId fileId_ = 0;
+    // Replies in a row that acknowledged nothing beyond highestAcknowledged_.
     int resendCount_ = 0;
+    // Highest offset the device acknowledged in this put.
+    std::uint64_t highestAcknowledged_ = 0;
     std::int64_t fileSize_ = 0;
 };
 

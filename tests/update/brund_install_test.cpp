@@ -152,6 +152,18 @@ protected:
         return Machine::stateName(machine->state());
     }
 
+    // One job ran: both images arrived byte for byte and were closed, and
+    // the accessory restarted once.
+    void expectInstalledOnce(const Accessory &accessory) const
+    {
+        EXPECT_EQ(accessory.storedFile(Putter::FILE_ID_CPUAPP), quu::test::toVector(appImage));
+        EXPECT_EQ(accessory.storedFile(Putter::FILE_ID_CPUNET), quu::test::toVector(netImage));
+        EXPECT_TRUE(accessory.fileClosed(Putter::FILE_ID_CPUAPP));
+        EXPECT_TRUE(accessory.fileClosed(Putter::FILE_ID_CPUNET));
+        EXPECT_EQ(accessory.restarts(), 1);
+        EXPECT_EQ(finishedJobs, 1);
+    }
+
     // Every registry emptied, then the HID locator, the Brund identifier and
     // the HID connection factory of a relocation put in.
     quu::test::RegistryGuard registries;
@@ -175,12 +187,7 @@ TEST_F(BrundInstallTest, AQy26IsUpdatedEndToEnd)
     StateSignalLog *states = nullptr;
     EXPECT_EQ(install(*accessory, Scenario(), &states).toStdString(), "SUCCEEDED") << log.joined().toStdString();
 
-    EXPECT_EQ(accessory->storedFile(Putter::FILE_ID_CPUAPP), quu::test::toVector(appImage));
-    EXPECT_EQ(accessory->storedFile(Putter::FILE_ID_CPUNET), quu::test::toVector(netImage));
-    EXPECT_TRUE(accessory->fileClosed(Putter::FILE_ID_CPUAPP));
-    EXPECT_TRUE(accessory->fileClosed(Putter::FILE_ID_CPUNET));
-    EXPECT_EQ(accessory->restarts(), 1);
-    EXPECT_EQ(finishedJobs, 1);
+    expectInstalledOnce(*accessory);
     ASSERT_NE(states, nullptr);
     EXPECT_EQ(states->changes(), std::vector<Machine::State>({Machine::SEARCHING_FOR_DETECTOR,
                                                               Machine::AWAIT_FIRMWARE_SELECTION,
@@ -194,6 +201,47 @@ TEST_F(BrundInstallTest, AQy26IsUpdatedEndToEnd)
     const auto identity = identifier.identify(QStringLiteral("HID::0x2b5d::0x1032::/dev/hidraw-b"));
     ASSERT_TRUE(identity);
     EXPECT_EQ(identity->components(), quu::test::appVersions(3, 7, 1));
+}
+
+// Answers to chunks that come after the putter's first wait: the chunk is
+// sent again and both sends are answered, so a spare answer naming the app
+// image arrives while the net image is put. It is no answer to that put, and
+// the install goes through.
+TEST_F(BrundInstallTest, ChunksAnsweredLateStillInstallBothImages)
+{
+    // Between the first wait (100 ms) and the second send's end (200 ms).
+    constexpr int kLateMs = 150;
+    const struct
+    {
+        const char *name;
+        Accessory::FilePutReplyDelay delay;
+    } rows[] = {
+        {"every chunk", [](std::uint16_t, std::uint32_t, std::size_t) { return kLateMs; }},
+        // The net image's answers come inside the first wait, but slowly
+        // enough that its put (two chunks, from 150 to about 310 ms after the
+        // closing chunk) still runs when the spare answer comes (250 ms).
+        {"the app image's closing chunk",
+         [](std::uint16_t fileId, std::uint32_t, std::size_t length) {
+             if (fileId == Putter::FILE_ID_CPUNET)
+                 return 80;
+             return length == 0 ? kLateMs : 0;
+         }},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto accessory = plugInQy26(std::array<std::uint8_t, 3>{3, 7, 1});
+        accessory->setFilePutReplyDelay(row.delay);
+        finishedJobs = 0;
+        LogCapture log;
+        EXPECT_EQ(install(*accessory, Scenario()).toStdString(), "SUCCEEDED")
+            << log.taggedLines().join('\n').toStdString();
+        expectInstalledOnce(*accessory);
+        // The scene played as meant: a chunk went twice, and the spare answer
+        // reached the net image's put.
+        EXPECT_TRUE(log.contains("Timed out waiting for reseponse to  File Put LPD"));
+        EXPECT_TRUE(log.contains("Ignoring file put reply for file 0x2b49 while putting 0x2b4a"))
+            << log.taggedLines().join('\n').toStdString();
+    }
 }
 
 // Every way a run can fail ends FAILED "Error while updating" with the
@@ -212,6 +260,8 @@ TEST_F(BrundInstallTest, EveryFailureEndsFailedWithItsCauseInTheLog)
         const char *cause; // empty: the run succeeds
         // Of a run that succeeds: validity questions after the restart.
         int validityQuestions = 0;
+        // Of a run that fails putting a file: chunks sent (0: not counted).
+        int chunksSent = 0;
     };
     const Row rows[] = {
         {"login refused",
@@ -230,6 +280,18 @@ TEST_F(BrundInstallTest, EveryFailureEndsFailedWithItsCauseInTheLog)
          target,
          {[](Accessory &a) { a.script(MessageId::FILE_PUT, Answer::MISSING); }, {}},
          "Timed out waiting for reseponse to  File Put LPD"},
+        {"acknowledges and falls back without getting anywhere",
+         target,
+         {[](Accessory &a) {
+              std::vector<std::uint32_t> offsets;
+              for (int i = 0; i < 300; ++i)
+                  offsets.insert(offsets.end(), {1024, 0});
+              a.scriptFilePutOffsets(offsets);
+          },
+          {}},
+         "D Exceeded retransmissions of packet at 1024",
+         0,
+         5},
         {"reset refused",
          target,
          {[](Accessory &a) { a.script(MessageId::SOFTWARE_RESET, Answer::ERROR); }, {}},
@@ -317,6 +379,9 @@ TEST_F(BrundInstallTest, EveryFailureEndsFailedWithItsCauseInTheLog)
         EXPECT_TRUE(log.taggedLines().filter(QString::fromUtf8(row.cause)).size() > 0)
             << "cause \"" << row.cause << "\" not in\n"
             << detail.toStdString();
+        if (row.chunksSent > 0) {
+            EXPECT_EQ(quu::test::filePutPackets(*accessory).size(), static_cast<std::size_t>(row.chunksSent));
+        }
     }
 }
 

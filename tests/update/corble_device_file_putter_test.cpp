@@ -278,7 +278,7 @@ TEST_F(DeviceFilePutterTest, AnInfForAnotherFileIsLoggedAsUnexpectedAndChangesNo
             if (c.replacesFirstAnswer && answers++ == 0)
                 return stranger;
             if (!c.replacesFirstAnswer)
-                device->sendUnasked(stranger);
+                device->sendReply(stranger);
             return device->filePutReply(request);
         });
         auto putter = makePutter(16, patientTimings(200));
@@ -376,7 +376,7 @@ TEST_F(DeviceFilePutterTest, AnswersThatCameAgainMakeChunksGoAgainAndThePutStill
             DeviceReply reply = device->filePutReply(request);
             if (std::exchange(first, false)) {
                 for (int i = 0; i < c.extraCopies; ++i)
-                    device->sendUnasked(reply);
+                    device->sendReply(reply);
             }
             return reply;
         });

@@ -1,5 +1,6 @@
 // The file putter against the simulated accessory through the test hidapi:
-// the reply decisions over scripted reply sequences, in both reply forms.
+// the reply decisions over scripted reply sequences, in both reply forms, the
+// count of replies without progress, and answers naming another file.
 
 #include "update/file_putter.h"
 
@@ -22,6 +23,15 @@ using Form = Accessory::FilePutReplyForm;
 
 constexpr std::uint16_t kAppFile = 0x2B49;
 
+// Before its answer to the chunk at `chunkOffset`, the accessory sends an
+// answer naming `fileId` and `offset`.
+struct Stray
+{
+    std::uint32_t chunkOffset;
+    std::uint16_t fileId;
+    std::uint32_t offset;
+};
+
 struct PutCase
 {
     const char *name;
@@ -38,6 +48,8 @@ struct PutCase
     bool anyPackets;
     std::vector<int> progress;
     const char *logLine;
+    // Answers naming another file that precede the answer to a chunk.
+    std::vector<Stray> strays = {};
 };
 
 void PrintTo(const PutCase &c, std::ostream *os)
@@ -48,6 +60,17 @@ void PrintTo(const PutCase &c, std::ostream *os)
 PutPacket at(std::uint32_t offset, std::size_t length)
 {
     return {kAppFile, offset, length};
+}
+
+// A device that acknowledges 1024 and then asks for 0 again, `times` over.
+std::vector<std::uint32_t> acknowledgeThenFallBack(int times)
+{
+    std::vector<std::uint32_t> offsets;
+    for (int i = 0; i < times; ++i) {
+        offsets.push_back(1024);
+        offsets.push_back(0);
+    }
+    return offsets;
 }
 
 const PutCase kPutCases[] = {
@@ -68,6 +91,27 @@ const PutCase kPutCases[] = {
      {at(0, 1024), at(0, 1024), at(0, 1024), at(0, 1024), at(1024, 1024), at(1024, 1024), at(1024, 1024),
       at(1024, 1024), at(2048, 452), at(2500, 0)},
      false, {40, 81, 100, 100}, "Resending chunk at 1024 instead of 2048"},
+    // Acknowledging again what was acknowledged before is no progress: the
+    // put no longer goes on as long as the device keeps this up.
+    {"AcknowledgingAndFallingBackWithoutProgressFails", 2500, Form::WITH_DATA_PREFIX, acknowledgeThenFallBack(300),
+     0, 0, false, {at(0, 1024), at(1024, 1024), at(0, 1024), at(1024, 1024), at(0, 1024)}, false, {40, 40},
+     "Exceeded retransmissions of packet at 1024"},
+    // Three replies without progress, progress, three more, and through.
+    {"ProgressResetsTheCount", 3072, Form::WITH_DATA_PREFIX, {1024, 0, 1024, 1024, 2048, 1024, 2048, 2048}, 0, 0,
+     true,
+     {at(0, 1024), at(1024, 1024), at(0, 1024), at(1024, 1024), at(1024, 1024), at(2048, 1024), at(1024, 1024),
+      at(2048, 1024), at(2048, 1024), at(3072, 0)},
+     false, {33, 33, 66, 66, 100, 100}, "Resending chunk at 2048 instead of 3072"},
+    // Each chunk is first answered with the acknowledgement of the chunk
+    // before, as the stale answer to a resend would be.
+    {"RepeatedAcknowledgementsSendEveryChunkTwice", 2500, Form::WITH_DATA_PREFIX, {1024, 1024, 2048, 2048}, 0, 0,
+     true, {at(0, 1024), at(1024, 1024), at(1024, 1024), at(2048, 452), at(2048, 452), at(2500, 0)}, false,
+     {40, 81, 100, 100}, "Resending chunk at 1024 instead of 2048"},
+    // Answers for another file, one ahead and one asking for its start,
+    // change nothing.
+    {"RepliesNamingAnotherFileAreIgnored", 2500, Form::WITH_DATA_PREFIX, {}, 0, 0, true,
+     {at(0, 1024), at(1024, 1024), at(2048, 452), at(2500, 0)}, false, {40, 81, 100, 100},
+     "Ignoring file put reply for file 0x2b4a while putting 0x2b49", {{1024, 0x2B4A, 3000}, {2048, 0x2B4A, 0}}},
     {"OffsetAheadFails", 2500, Form::WITH_DATA_PREFIX, {2048}, 0, 0, false, {at(0, 1024)}, false, {},
      "File offset mismatch 2048 instead of 1024"},
     // The first reply comes after the resend was answered and the put ended.
@@ -102,6 +146,8 @@ TEST_P(FilePutterTest, FollowsTheOffsetsTheDeviceAsksFor)
     const QString path = quu::test::writeImage(folder.filePath("image.bin"), image);
     accessory->setFilePutReplyForm(c.form);
     accessory->scriptFilePutOffsets(c.scriptedOffsets);
+    for (const Stray &stray : c.strays)
+        accessory->scriptStrayFilePutReply(stray.chunkOffset, stray.fileId, stray.offset);
     if (c.lateMs > 0)
         accessory->script(MessageId::FILE_PUT, Answer::LATE, c.lateReplies, 8, c.lateMs);
 

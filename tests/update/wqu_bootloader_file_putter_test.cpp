@@ -203,6 +203,33 @@ TEST_F(BootloaderPutterTest, TheProgressCoversAllFilesOfTheRun)
     EXPECT_EQ(outcome.progress, (std::vector<int>{12, 25, 25, 36, 49, 62, 74, 87, 100, 100}));
 }
 
+// An answer naming another file, such as a late one to an earlier put, is no
+// answer to this put: the put goes on as if it had not come.
+TEST_F(BootloaderPutterTest, AnAnswerNamingAnotherFileChangesNothing)
+{
+    device->setMode(Mode::BOOTLOADER);
+    bool sent = false;
+    device->setHandler(MessageId::FILE_PUT, [&](const DeviceRequest &request) {
+        if (!sent && request.mode == MessageMode::SET && request.body.size() > 8u && request.u32At(2) == 1024) {
+            sent = true;
+            device->sendReply(
+                DeviceReply::inf(MessageId::FILE_PUT).u16(static_cast<std::uint16_t>(kFirmware + 1)).u32(4000).u16(0));
+        }
+        return device->filePutReply(request);
+    });
+    const QByteArray firmware = imageBytes(2500);
+    LogCapture capture;
+    start({{kFirmware, writeFile(QStringLiteral("fw.bin"), firmware)}});
+    runUntilEnded();
+    EXPECT_TRUE(sent);
+    EXPECT_EQ(outcome.successCalls, 1);
+    EXPECT_EQ(device->completedPuts(kFirmware), std::vector<QByteArray>{firmware});
+    EXPECT_EQ(device->dataPacketCount(), 3);
+    EXPECT_EQ(outcome.progress, (std::vector<int>{40, 81, 100, 100}));
+    EXPECT_TRUE(capture.contains(QStringLiteral("Ignoring file put reply for file 0x2af9 while putting 0x2af8")))
+        << capture.joined().toStdString();
+}
+
 // A file missing when the run starts counts 0 bytes, so the run's total is 0;
 // when the file is there by the time it is put, its progress is still
 // reported, from what is known then, and nothing throws from the device's
@@ -326,6 +353,19 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"PutRefused", Mode::APPLICATION,
                     [](SimulatedLegacyDevice &d, FakeRelocator &) { d.script(MessageId::FILE_PUT, Answer::ERROR); },
                     nullptr, 0},
+        // Acknowledges the first chunk, then asks for the start again and
+        // acknowledges the first chunk again, without end.
+        FailureCase{"AcknowledgesAndFallsBackWithoutProgress", Mode::BOOTLOADER,
+                    [](SimulatedLegacyDevice &d, FakeRelocator &) {
+                        auto sets = std::make_shared<int>(0);
+                        d.setHandler(MessageId::FILE_PUT, [&d, sets](const DeviceRequest &request) {
+                            if (request.mode != MessageMode::SET)
+                                return d.filePutReply(request);
+                            const std::uint32_t offset = (*sets)++ % 2 == 0 ? 1024 : 0;
+                            return DeviceReply::inf(MessageId::FILE_PUT).u16(kFirmware).u32(offset).u16(0);
+                        });
+                    },
+                    "Exceeded retransmissions of packet at 1024", 0},
         FailureCase{"ResetToBootloaderRefused", Mode::APPLICATION,
                     [](SimulatedLegacyDevice &d, FakeRelocator &) {
                         d.script(MessageId::SOFTWARE_RESET_TO_BOOTLOADER, Answer::ERROR);

@@ -68,7 +68,8 @@ constexpr const char *corbleCommandName()
 }
 
 // One request/response transaction of one command with a device: queues the
-// request on the control centre, waits for an INF answer on a single-shot
+// request on the control centre, waits for an INF answer (matched by channel
+// and id, and by the transaction's isAnswer when it has one) on a single-shot
 // timer, resends after each timeout up to maxAttempts sends, and ends with
 // exactly one callback, called after the exchange has returned to idle (so a
 // callback may start it again or destroy it). Destroying a busy exchange ends
@@ -85,6 +86,11 @@ public:
         // The INF answer; the object lives only for the call.
         std::function<void(const Cmd &)> onResponse;
         std::function<void(FailureReason)> onFailure;
+        // Whether an INF reply answers this transaction; empty: every INF
+        // does. A reply it refuses is ignored like a GET or SET: the response
+        // timer keeps running and no resend follows from it. Optional, and it
+        // must not use the exchange.
+        std::function<bool(const Cmd &)> isAnswer;
     };
 
     // `controlCentre` must not be null. A transaction sends at most
@@ -163,6 +169,8 @@ private:
         using qysw::corble::control::CorbleError;
         using qysw::corble::control::Mode;
         if (reply.mode == Mode::INF) {
+            if (callbacks_->isAnswer && !callbacks_->isAnswer(reply))
+                return;
             const auto callbacks = finish();
             callbacks->onResponse(reply);
         } else if (reply.mode == Mode::ERR) {
@@ -174,7 +182,8 @@ private:
             const auto callbacks = finish();
             callbacks->onFailure(reason);
         }
-        // GET and SET messages are not answers: the timer keeps running.
+        // GET and SET messages are not answers, nor INF replies that isAnswer
+        // refuses: the timer keeps running.
     }
 
     void onTimeout()

@@ -176,6 +176,60 @@ TEST_F(CommandExchangeTest, GetOrSetWithTheIdIsNoAnswer)
     EXPECT_EQ(outcomes, (std::vector<std::string>{"type 162"}));
 }
 
+// INF replies that the transaction's isAnswer refuses are no answers: they do
+// not hold off the response timer (refused replies keep coming while it runs),
+// trigger no resend and log nothing, so the transaction times out exactly as
+// in silence. An accepted INF and an ERR still end it.
+TEST_F(CommandExchangeTest, RepliesThatIsAnswerRefusesLeaveTheTransactionRunning)
+{
+    std::vector<std::string> asked;
+    const auto only162 = [this, &asked] {
+        auto callbacks = recording(outcomes);
+        callbacks.isAnswer = [&asked](const ProductTypeCommand &c) {
+            asked.push_back("type " + std::to_string(static_cast<unsigned>(c.productType)));
+            return c.productType == ProductTypeId{162};
+        };
+        return callbacks;
+    };
+
+    LogCapture log;
+    auto exchange = makeExchange(2, 40, 40);
+    exchange->start(only162());
+    ASSERT_TRUE(waitFor([&] {
+        peer.reply(kOtherTypeReply);
+        return !outcomes.empty();
+    }));
+    EXPECT_EQ(outcomes, (std::vector<std::string>{"TIMEOUT"}));
+    EXPECT_EQ(peer.sentCount(), 2u);
+    EXPECT_EQ(loggedLines(log), (std::vector<std::string>{
+                                    "Timed out waiting for reseponse to  Product Type",
+                                    "Resending.",
+                                    "Timed out waiting for reseponse to  Product Type",
+                                    "Giving Up.",
+                                }));
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.back(), "type 161");
+
+    // Refused, then accepted: the accepted one is the answer.
+    outcomes.clear();
+    asked.clear();
+    exchange = makeExchange(3, 1000, 1000);
+    exchange->start(only162());
+    peer.reply(kOtherTypeReply);
+    EXPECT_TRUE(outcomes.empty());
+    peer.reply("02 00 14"); // a GET is not offered to isAnswer
+    peer.reply(kTypeReply);
+    EXPECT_EQ(outcomes, (std::vector<std::string>{"type 162"}));
+    EXPECT_EQ(asked, (std::vector<std::string>{"type 161", "type 162"}));
+
+    // An ERR ends the transaction whatever isAnswer would say.
+    outcomes.clear();
+    exchange->start(only162());
+    peer.reply(kOtherTypeReply);
+    peer.reply("C2 00 14 02");
+    EXPECT_EQ(outcomes, (std::vector<std::string>{"CORBLE_ERROR"}));
+}
+
 TEST_F(CommandExchangeTest, NothingIsDeliveredFromInsideStart)
 {
     auto exchange = makeExchange(1, 0, 0);

@@ -99,6 +99,12 @@ void SimulatedBrundAccessory::scriptFilePutOffsets(const std::vector<std::uint32
     scriptedOffsets_.insert(scriptedOffsets_.end(), offsets.begin(), offsets.end());
 }
 
+void SimulatedBrundAccessory::scriptStrayFilePutReply(std::uint32_t chunkOffset, std::uint16_t fileId,
+                                                      std::uint32_t offset)
+{
+    strayReplies_.push_back({chunkOffset, fileId, offset});
+}
+
 std::vector<std::uint8_t> SimulatedBrundAccessory::storedFile(std::uint16_t fileId) const
 {
     const auto found = files_.find(fileId);
@@ -118,7 +124,25 @@ void SimulatedBrundAccessory::registerUpdateHandlers()
             const std::uint16_t fileId = request.u16At(0);
             return filePutInf(fileId, static_cast<std::uint32_t>(storedFile(fileId).size()));
         }
-        return request.mode == MessageMode::SET ? filePutReply(request) : DeviceReply::silence();
+        if (request.mode != MessageMode::SET)
+            return DeviceReply::silence();
+        const DeviceReply reply = filePutReply(request);
+        if (request.body.size() < kFilePutHeadBytes)
+            return reply;
+        const std::uint16_t fileId = request.u16At(0);
+        const std::uint32_t offset = request.u32At(2);
+        const std::size_t length = request.u16At(6);
+        const auto stray = std::find_if(strayReplies_.begin(), strayReplies_.end(),
+                                        [offset](const StrayReply &r) { return r.chunkOffset == offset; });
+        if (stray != strayReplies_.end()) {
+            sendReply(filePutInf(stray->fileId, stray->offset));
+            strayReplies_.erase(stray);
+        }
+        const int delayMs = filePutReplyDelay_ ? filePutReplyDelay_(fileId, offset, length) : 0;
+        if (delayMs <= 0)
+            return reply;
+        sendReply(reply, delayMs);
+        return DeviceReply::silence();
     });
     setHandler(MessageId::SOFTWARE_RESET, [this](const DeviceRequest &request) {
         if (request.mode != MessageMode::SET)

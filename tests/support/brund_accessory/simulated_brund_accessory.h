@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <map>
 #include <optional>
@@ -86,6 +87,17 @@ public:
     // The next replies to file-put SETs name these offsets, in order, in place
     // of the one the accessory wants (the chunk is stored all the same).
     void scriptFilePutOffsets(const std::vector<std::uint32_t> &offsets);
+    // How late (ms, 0: at once) the answer to a file-put SET of this file
+    // id, offset and data length comes.
+    using FilePutReplyDelay = std::function<int(std::uint16_t fileId, std::uint32_t offset, std::size_t length)>;
+    // Answers file-put SETs as late as `delay` says (empty: all at once). The
+    // chunk itself is taken at once, so a chunk resent meanwhile is answered
+    // as well, and both answers come.
+    void setFilePutReplyDelay(FilePutReplyDelay delay) { filePutReplyDelay_ = std::move(delay); }
+    // The answer to the next file-put SET at `chunkOffset` is preceded by an
+    // INF naming `fileId` and `offset`, as a late answer to a put of another
+    // file would be.
+    void scriptStrayFilePutReply(std::uint32_t chunkOffset, std::uint16_t fileId, std::uint32_t offset);
     // What a file holds: chunks are stored at their offset (a resent chunk
     // overwrites the same bytes; offset 0 starts the file anew); a chunk
     // beyond the end is refused by asking for the end. Closed once the empty
@@ -146,6 +158,14 @@ private:
     bool validityNeedsLogin_ = true;
     FilePutReplyForm filePutReplyForm_ = FilePutReplyForm::WITH_DATA_PREFIX;
     std::vector<std::uint32_t> scriptedOffsets_;
+    FilePutReplyDelay filePutReplyDelay_;
+    struct StrayReply
+    {
+        std::uint32_t chunkOffset;
+        std::uint16_t fileId;
+        std::uint32_t offset;
+    };
+    std::vector<StrayReply> strayReplies_;
     std::map<std::uint16_t, StoredFile> files_;
     RestartScript restartScript_;
     int restarts_ = 0;

@@ -336,19 +336,28 @@ void SimulatedCorbleDevice::handleMessage(const std::uint8_t *data, std::size_t 
         message.pop_back();
         sendMessage(message);
     } else if (answer == Answer::LATE) {
-        QTimer::singleShot(script->delayMs, &timerContext_, [this, message] {
-            if (isPlugged())
-                sendMessage(message);
-        });
+        sendLater(message, script->delayMs);
     } else {
         sendMessage(message);
     }
 }
 
-void SimulatedCorbleDevice::sendUnasked(const DeviceReply &reply)
+void SimulatedCorbleDevice::sendReply(const DeviceReply &reply, int delayMs)
 {
-    if (!reply.isSilence())
+    if (reply.isSilence())
+        return;
+    if (delayMs > 0)
+        sendLater(reply.message(), delayMs);
+    else
         sendMessage(reply.message());
+}
+
+void SimulatedCorbleDevice::sendLater(const std::vector<std::uint8_t> &message, int delayMs)
+{
+    QTimer::singleShot(delayMs, &timerContext_, [this, message] {
+        if (isPlugged())
+            sendMessage(message);
+    });
 }
 
 void SimulatedCorbleDevice::sendMessage(const std::vector<std::uint8_t> &message)

@@ -160,9 +160,11 @@ public:
     // MISSING and ERROR take the place of the handler (it is not called);
     // LATE and MALFORMED change what it answers, and its silence stays silence.
     void script(MessageId id, Answer answer, int times = -1, std::uint8_t errorCode = 8, int delayMs = 0);
-    // Sends `reply` at once, unasked: from inside a handler it goes out before
-    // the handler's own answer, as a duplicate or a stranger's message would.
-    void sendUnasked(const DeviceReply &reply);
+    // Sends `reply` unasked: at once (from inside a handler it goes out before
+    // the handler's own answer, as a duplicate or a stranger's message would),
+    // or `delayMs` later (lost when the device is unplugged by then), as a late
+    // answer or a stray message would come.
+    void sendReply(const DeviceReply &reply, int delayMs = 0);
 
     // Forgets half-received frames, the login and the session, and whatever
     // the family forgets on a restart (onRestart).
@@ -230,6 +232,7 @@ private:
 
     void handleMessage(const std::uint8_t *data, std::size_t length);
     void sendMessage(const std::vector<std::uint8_t> &message);
+    void sendLater(const std::vector<std::uint8_t> &message, int delayMs);
     DeviceReply sessionReply(SessionPattern pattern);
     DeviceReply loginReply(const DeviceRequest &request);
 

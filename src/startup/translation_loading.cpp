@@ -33,6 +33,7 @@ void loadTranslations(const QString &code, QTranslator *translator, MainWindow *
     QGuiApplication::setApplicationDisplayName(name);
     window->setWindowTitle(name);
     window->setLanguageFlag(languageFlag(code));
+    window->setTextLanguage(code);
 }
 
 void takeMarketingScreenshots(MainWindow *window, QTranslator *translator, std::size_t row)

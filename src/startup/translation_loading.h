@@ -17,9 +17,11 @@ QPixmap languageFlag(const QString &code);
 // Loads the user-interface language code into translator (installed on the
 // application) from ":/translations". On success stores code in the setting
 // "language" (not while window takes its screenshots), names the application
-// and window in that language and shows its flag on window. A code outside the language table does nothing; a catalogue
-// that cannot be loaded is logged as a warning and changes nothing else, except
-// that translator is left empty (texts then show in English).
+// and window in that language, shows its flag on window and draws window's
+// texts with the language's fonts. A code outside the language table does
+// nothing; a catalogue that cannot be loaded is logged as a warning and changes
+// nothing else, except that translator is left empty (texts then show in
+// English).
 void loadTranslations(const QString &code, QTranslator *translator, MainWindow *window);
 
 // One step of the marketing screenshot cycle: saves the pictures of every page

@@ -61,7 +61,15 @@ void AboutDialog::showLicenceText(const QString &path, QStringConverter::Encodin
 
 void AboutDialog::resizeEvent(QResizeEvent *event)
 {
-    ui->appIconLabel->setPixmap(
-        iconPixmap.scaled(ui->appIconLabel->size(), Qt::KeepAspectRatio, Qt::FastTransformation));
+    ui->appIconLabel->setPixmap(scaleIconToFit(iconPixmap, ui->appIconLabel->size(), devicePixelRatioF()));
     QDialog::resizeEvent(event);
+}
+
+QPixmap scaleIconToFit(const QPixmap &icon, const QSize &box, qreal devicePixelRatio)
+{
+    if (icon.isNull())
+        return {};
+    QPixmap scaled = icon.scaled(box * devicePixelRatio, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    scaled.setDevicePixelRatio(devicePixelRatio);
+    return scaled;
 }

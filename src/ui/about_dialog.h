@@ -5,6 +5,7 @@
 #include <QStringConverter>
 
 class QResizeEvent;
+class QSize;
 class QString;
 class Ui_AboutDialog;
 
@@ -35,3 +36,8 @@ private:
     Ui_AboutDialog *ui;
     QPixmap iconPixmap;
 };
+
+// icon scaled down or up to fit box (in device-independent pixels), keeping its
+// proportions, smoothly and with the pixels of a screen of devicePixelRatio, so
+// that its small lettering stays legible; a null pixmap for a null icon.
+QPixmap scaleIconToFit(const QPixmap &icon, const QSize &box, qreal devicePixelRatio);

@@ -18,6 +18,7 @@
 #include <QDropEvent>
 #include <QEvent>
 #include <QFileInfo>
+#include <QFont>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QIcon>
@@ -29,6 +30,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace fwup {
 namespace {
@@ -153,6 +155,9 @@ struct MainWindow::Private
     // The user works in the restore-previous-version view.
     bool restoreMode = false;
     bool screenshotMode = false;
+    // The font families of the texts' language, over the style sheets' family;
+    // empty for most languages.
+    QStringList fontFamilies;
 };
 
 MainWindow::MainWindow(FirmwareUpdateStateMachine *stateMachine, FirmwareCatalog *catalog, QWidget *parent)
@@ -232,6 +237,15 @@ void MainWindow::addLanguage(const QString &code, const QString &nativeName, con
 void MainWindow::setLanguageFlag(const QPixmap &flag)
 {
     ui_->languageLabel->setPixmap(flag);
+}
+
+void MainWindow::setTextLanguage(const QString &langCode)
+{
+    QStringList families = languageFontFamilies(langCode);
+    if (families == d_->fontFamilies)
+        return;
+    d_->fontFamilies = std::move(families);
+    setTextFontFamilies(ui_->root, d_->fontFamilies);
 }
 
 void MainWindow::setScreenshotMode(bool on)
@@ -668,6 +682,7 @@ void MainWindow::showAboutDialog()
 {
     AboutDialog dialog(this);
     dialog.setWindowTitle(tr("About %1").arg(QGuiApplication::applicationDisplayName()));
+    setTextFontFamilies(&dialog, d_->fontFamilies);
     dialog.exec();
 }
 
@@ -678,6 +693,12 @@ void MainWindow::showLanguageMenu()
     for (const LanguageEntry &entry : d_->languages) {
         QAction *action = menu.addAction(QIcon(entry.flag), entry.nativeName);
         action->setData(entry.code);
+        // Each name in its own language's face, whatever the window's language.
+        if (const QStringList families = languageFontFamilies(entry.code); !families.isEmpty()) {
+            QFont font;
+            font.setFamilies(families);
+            action->setFont(font);
+        }
     }
     const QPoint topRight = ui_->languageLabel->mapToGlobal(QPoint(ui_->languageLabel->width(), 0));
     if (const QAction *chosen = menu.exec(topRight))

@@ -56,6 +56,11 @@ public:
     void addLanguage(const QString &code, const QString &nativeName, const QPixmap &flag);
     // Shows the flag of the current language.
     void setLanguageFlag(const QPixmap &flag);
+    // The language the window's texts are in, a code of the language table:
+    // Chinese, Japanese and Korean texts are drawn with that language's face of
+    // the CJK font, in the window and in the about dialog; other languages with
+    // the style sheet's family alone.
+    void setTextLanguage(const QString &langCode);
     // Pictures for marketing: pages are filled with demonstration values, and
     // their INSTALL, download-and-install and restore controls start nothing.
     void setScreenshotMode(bool on);

@@ -89,7 +89,7 @@ public:
 };
 
 // A window and a translator installed on the application, as start-up has them.
-// The test build holds one catalogue, "de", and its flag.
+// The test build holds two catalogues, "de" and "zh", and the flag of "de".
 class TranslationLoadingTest : public ::testing::Test
 {
 protected:
@@ -127,6 +127,28 @@ TEST_F(TranslationLoadingTest, LoadedLanguageIsStoredNamedAndFlagged)
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Quenlar Aktualisierungsprogramm"));
     EXPECT_EQ(flagLabel()->pixmap().toImage().pixelColor(0, 0), QColor(Qt::red));
     EXPECT_TRUE(capturedWarnings().isEmpty());
+}
+
+// Chinese texts take the Chinese face of the CJK font after PT Sans; German
+// ones the window's own family again, and a language that fails to load keeps
+// the faces.
+TEST_F(TranslationLoadingTest, LoadedLanguageSetsTheFontsOfTheWindowsTexts)
+{
+    const QLabel *text = window.findChild<QLabel *>(QStringLiteral("labelConnectADetectorToCheckForUpdates"));
+    ASSERT_NE(text, nullptr);
+    window.ensurePolished();
+    const QStringList plain = text->font().families();
+    const QStringList chinese{QStringLiteral("PT Sans"), QStringLiteral("Noto Sans CJK SC")};
+
+    loadTranslations(QStringLiteral("zh"), &translator, &window);
+    window.ensurePolished();
+    EXPECT_EQ(text->font().families(), chinese);
+    loadTranslations(QStringLiteral("fr"), &translator, &window);
+    window.ensurePolished();
+    EXPECT_EQ(text->font().families(), chinese);
+    loadTranslations(QStringLiteral("de"), &translator, &window);
+    window.ensurePolished();
+    EXPECT_EQ(text->font().families(), plain);
 }
 
 // The screenshot cycle loads every language; the user's own stays stored.

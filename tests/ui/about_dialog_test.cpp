@@ -3,7 +3,9 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -178,7 +180,8 @@ TEST_F(AboutDialogTest, IconFillsItsLabelUndistortedAndFollowsResizes)
         const QPixmap shown = icon->pixmap();
         ASSERT_FALSE(shown.isNull());
         const QSize expected = full.size().scaled(icon->size(), Qt::KeepAspectRatio);
-        EXPECT_EQ(shown.size(), expected);
+        EXPECT_EQ(shown.deviceIndependentSize().toSize(), expected);
+        EXPECT_EQ(shown.size(), expected * icon->devicePixelRatioF());
     };
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
@@ -187,6 +190,53 @@ TEST_F(AboutDialogTest, IconFillsItsLabelUndistortedAndFollowsResizes)
     dialog.resize(1100, 700);
     QCoreApplication::processEvents();
     checkIcon();
+}
+
+// The icon's fine lettering survives the scaling only when neighbouring
+// pixels are blended: a board of one-pixel black and white squares, scaled to
+// a quarter, is an even grey, where picking one pixel of four would give black
+// or white.
+TEST(IconScaling, BlendsNeighbouringPixels)
+{
+    QImage board(64, 64, QImage::Format_ARGB32);
+    for (int y = 0; y < board.height(); ++y) {
+        for (int x = 0; x < board.width(); ++x)
+            board.setPixel(x, y, (x + y) % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+    }
+    const QImage scaled = scaleIconToFit(QPixmap::fromImage(board), QSize(16, 16), 1.0).toImage();
+    ASSERT_EQ(scaled.size(), QSize(16, 16));
+    for (int y = 0; y < scaled.height(); ++y) {
+        for (int x = 0; x < scaled.width(); ++x)
+            ASSERT_NEAR(qGray(scaled.pixel(x, y)), 128, 32) << x << "," << y;
+    }
+}
+
+// On a screen with more pixels per point the icon gets as many more pixels,
+// and still takes the label's room in points.
+TEST(IconScaling, FitsTheBoxWithTheScreensPixels)
+{
+    struct Case
+    {
+        QSize box;
+        qreal ratio;
+        QSize pixels;
+        QSize points;
+    };
+    const QPixmap wide(200, 100);
+    const Case cases[] = {
+        {{50, 50}, 1.0, {50, 25}, {50, 25}},
+        {{50, 50}, 2.0, {100, 50}, {50, 25}},
+        {{40, 60}, 1.5, {60, 30}, {40, 20}},
+        {{400, 400}, 1.0, {400, 200}, {400, 200}}, // enlarged up to the box
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.ratio);
+        const QPixmap scaled = scaleIconToFit(wide, c.box, c.ratio);
+        EXPECT_EQ(scaled.size(), c.pixels);
+        EXPECT_EQ(scaled.devicePixelRatio(), c.ratio);
+        EXPECT_EQ(scaled.deviceIndependentSize().toSize(), c.points);
+    }
+    EXPECT_TRUE(scaleIconToFit(QPixmap(), QSize(50, 50), 2.0).isNull());
 }
 
 } // namespace

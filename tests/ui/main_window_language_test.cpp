@@ -1,6 +1,7 @@
 // The main window's languages: the language menu, the re-translation of every
-// page with the program's own catalogues, the screenshot mode, and whether
-// every text fits its widget in every language.
+// page with the program's own catalogues, the faces Chinese, Japanese and
+// Korean are drawn with, the screenshot mode, and whether every text fits its
+// widget in every language.
 
 #include "ui/main_window.h"
 
@@ -12,14 +13,18 @@
 #include <QPainter>
 #include <QTextDocumentFragment>
 #include <QDir>
+#include <QFontDatabase>
+#include <QGlyphRun>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
+#include <QRawFont>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QTextLayout>
 #include <QTest>
 #include <QTimer>
 #include <QTranslator>
@@ -27,7 +32,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fwup {
@@ -40,6 +47,38 @@ using test::MainWindowTest;
 QPixmap flagOf(const char *code)
 {
     return QPixmap(QStringLiteral(":/lang_flags/%1.png").arg(QLatin1String(code)));
+}
+
+// The faces of the system's CJK font (fonts-noto-cjk) for Chinese, Japanese
+// and Korean.
+const QString kChineseFace = QStringLiteral("Noto Sans CJK SC");
+const QString kJapaneseFace = QStringLiteral("Noto Sans CJK JP");
+const QString kKoreanFace = QStringLiteral("Noto Sans CJK KR");
+
+// Why the faces cannot be told apart on this machine; empty when they can.
+std::string missingCjkFaces()
+{
+    const QStringList installed = QFontDatabase::families();
+    for (const QString &face : {kChineseFace, kJapaneseFace, kKoreanFace}) {
+        if (!installed.contains(face))
+            return "fonts-noto-cjk is not installed (scripts/install-deps.sh installs it): no font \"" +
+                   face.toStdString() + "\"";
+    }
+    return {};
+}
+
+// The families that the glyphs of text come from when it is set in font, one
+// per run of glyphs.
+QStringList drawnFamilies(const QFont &font, const QString &text)
+{
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    QStringList families;
+    for (const QGlyphRun &run : layout.glyphRuns())
+        families << run.rawFont().familyName();
+    return families;
 }
 
 // A language change as start-up makes one: the catalogue is loaded into a
@@ -164,6 +203,88 @@ TEST_F(LanguageMenuTest, ChoosingAsksForTheLanguageAndEscapeForNothing)
     EXPECT_EQ(requests.at(1).at(0).toString(), QStringLiteral("en"));
     EXPECT_EQ(label("labelConnectADetectorToCheckForUpdates")->text(),
               QStringLiteral("Connect a device to check for updates"));
+}
+
+// Whatever the window's language, each language's name in the menu is drawn
+// with its own language's face.
+TEST_F(LanguageMenuTest, EachCjkNameIsDrawnWithItsOwnFace)
+{
+    if (const std::string missing = missingCjkFaces(); !missing.empty())
+        GTEST_SKIP() << missing;
+    window->setTextLanguage(QStringLiteral("ko"));
+    std::map<QString, QStringList> drawn;
+    pressFlagAndThen(label("languageLabel"), [&drawn](QMenu *open) {
+        // What the menu draws a row with: the row's font over the menu's.
+        for (const QAction *action : open->actions())
+            drawn[action->data().toString()] = drawnFamilies(action->font().resolve(open->font()), action->text());
+        open->close();
+    });
+    EXPECT_EQ(drawn[QStringLiteral("zh")], QStringList{kChineseFace});
+    EXPECT_EQ(drawn[QStringLiteral("ja")], QStringList{kJapaneseFace});
+    EXPECT_EQ(drawn[QStringLiteral("ko")], QStringList{kKoreanFace});
+    EXPECT_EQ(drawn[QStringLiteral("de")], QStringList{QStringLiteral("PT Sans")});
+}
+
+// Chinese, Japanese and Korean share characters such as U+76F4 and U+9AA8 but
+// draw them in shapes of their own; the system's fallback font, asked without
+// a language, would draw all three in the Japanese ones.
+TEST_F(MainWindowTest, HanCharactersTakeTheFaceOfTheWindowsLanguage)
+{
+    if (const std::string missing = missingCjkFaces(); !missing.empty())
+        GTEST_SKIP() << missing;
+    const QString han = QStringLiteral("\u76F4\u9AA8");
+    struct Step
+    {
+        const char *code;
+        QString face; // empty: the style sheet's family alone
+    };
+    // A plain, a minor and a bold text, which keep their sizes and weights.
+    const char *const names[] = {"labelConnectADetectorToCheckForUpdates", "downloadPageProgressLabel",
+                                 "installFailedTryAgainButton"};
+    window->ensurePolished();
+    std::map<std::string, std::pair<int, int>> sizeAndWeight;
+    for (const char *name : names)
+        sizeAndWeight[name] = {child(name)->font().pointSize(), child(name)->font().weight()};
+    // Every change replaces the face of the one before, also between the three.
+    const Step steps[] = {{"zh", kChineseFace}, {"ja", kJapaneseFace}, {"ko", kKoreanFace}, {"zh", kChineseFace},
+                          {"de", QString()},    {"ja", kJapaneseFace}, {"en", QString()}};
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.code);
+        window->setTextLanguage(QLatin1String(step.code));
+        window->ensurePolished();
+        for (const char *name : names) {
+            const QFont font = child(name)->font();
+            EXPECT_EQ(std::make_pair(font.pointSize(), int(font.weight())), sizeAndWeight[name]) << name;
+            if (step.face.isEmpty())
+                EXPECT_EQ(font.families(), QStringList{QStringLiteral("PT Sans")}) << name;
+            else
+                EXPECT_EQ(drawnFamilies(font, han), QStringList{step.face}) << name;
+        }
+    }
+}
+
+// The about dialog, opened from a window in Chinese, draws its texts with the
+// Chinese face too; its licence text stays in PT Mono.
+TEST_F(MainWindowTest, AboutDialogTakesTheFaceOfTheWindowsLanguage)
+{
+    if (const std::string missing = missingCjkFaces(); !missing.empty())
+        GTEST_SKIP() << missing;
+    window->setTextLanguage(QStringLiteral("zh"));
+    QStringList credits;
+    QStringList licence;
+    QTimer::singleShot(0, [&] {
+        QWidget *dialog = QApplication::activeModalWidget();
+        if (!dialog)
+            return;
+        dialog->ensurePolished();
+        credits = drawnFamilies(dialog->findChild<QLabel *>(QStringLiteral("labelCredits"))->font(),
+                                QStringLiteral("\u81F4\u8C22"));
+        licence = dialog->findChild<QWidget *>(QStringLiteral("selectedCreditsTextEdit"))->font().families();
+        dialog->close();
+    });
+    QTest::mouseClick(label("aboutButtonLabel"), Qt::LeftButton);
+    EXPECT_EQ(credits, QStringList{kChineseFace});
+    EXPECT_EQ(licence, QStringList{QStringLiteral("PT Mono")});
 }
 
 // Without a language that loaded there is no flag to show; the form's
@@ -454,6 +575,30 @@ protected:
     void show(const char *name, bool on = true) { child(name)->setVisible(on); }
 };
 
+// A change of faces restyles the texts alone: the restore list keeps the width
+// it took when it was first shown, whatever versions it lists by then.
+TEST_F(TextFitTest, RestoreListKeepsItsWidthThroughChangesOfFaces)
+{
+    auto *pages = child<QStackedWidget>("stackedWidget");
+    pages->setCurrentWidget(child("pageRestoreAPreviousVersion"));
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    settle();
+    // Versions listed after the first showing.
+    changeLanguage();
+    pages->setCurrentWidget(child("pageRestoreAPreviousVersion"));
+    settle();
+    const auto *list = child<QComboBox>("restorePageComboBox");
+    ASSERT_EQ(list->count(), 2);
+    const int width = list->width();
+    for (const char *code : {"zh", "en", "ko"}) {
+        window->setTextLanguage(QLatin1String(code));
+        pages->setCurrentWidget(child("pageRestoreAPreviousVersion"));
+        settle();
+        EXPECT_EQ(list->width(), width) << code;
+    }
+}
+
 TEST_F(TextFitTest, EveryTextFitsOnEveryPageInEveryLanguage)
 {
     window->show();
@@ -462,6 +607,7 @@ TEST_F(TextFitTest, EveryTextFitsOnEveryPageInEveryLanguage)
     Catalogue catalogue;
     for (const Translation &language : kTranslations) {
         catalogue.switchTo(language.code);
+        window->setTextLanguage(QLatin1String(language.code));
         ASSERT_EQ(label("labelInstallationFailed")->text().isEmpty(), false);
         for (int page = 0; page < pages->count(); ++page) {
             pages->setCurrentIndex(page);

@@ -1,8 +1,11 @@
-# Helpers shared by every folder: warnings as errors for our own code, and
-# library/test/benchmark targets that follow one pattern.
+# Helpers shared by every folder: warnings for our own code (errors with
+# QUU_WERROR), and library/test/benchmark targets that follow one pattern.
 
 function(quu_set_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wno-missing-field-initializers)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-missing-field-initializers)
+  if(QUU_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
 endfunction()
 
 # quu_add_library(<name> SOURCES ... [LIBS ...])

@@ -2,7 +2,7 @@
 # Builds the Release configuration without sanitizers (the program and every
 # benchmark; no test executable) and runs every benchmark.
 #   scripts/bench.sh               build, then run every benchmark
-#   scripts/bench.sh --build-only  build only (CI keeps the Release build working)
+#   scripts/bench.sh --build-only  build only
 # Extra arguments after the first go to every benchmark, e.g.
 #   scripts/bench.sh --run --benchmark_filter=FilePut
 set -euo pipefail

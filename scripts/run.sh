@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the program and starts it.
+# Installs what is missing, builds the program in build/ and starts it in the
+# caller's working folder (where --ss-for-marketing writes its pictures).
 set -euo pipefail
-cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUU_BUILD_TESTS=OFF -DQUU_BUILD_BENCHMARKS=OFF >/dev/null
-cmake --build build --target quenlar-update-utility
-exec ./build/src/startup/quenlar-update-utility "$@"
+root=$(cd "$(dirname "$0")/.." && pwd)
+bash "$root/scripts/install-deps.sh"
+cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DQUU_BUILD_TESTS=OFF -DQUU_BUILD_BENCHMARKS=OFF >/dev/null
+cmake --build "$root/build" --target quenlar-update-utility
+exec "$root/build/src/startup/quenlar-update-utility" "$@"

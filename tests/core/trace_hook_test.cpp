@@ -88,6 +88,11 @@ struct ArgumentCase
     const char *expected;
 };
 
+void PrintTo(const ArgumentCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class FormatTraceArgumentTest : public ::testing::TestWithParam<ArgumentCase>
 {
 };

@@ -19,6 +19,11 @@ struct ParseCase
     Version expected;
 };
 
+void PrintTo(const ParseCase &c, std::ostream *os)
+{
+    *os << '"' << c.text << '"';
+}
+
 class ParseVersionTest : public ::testing::TestWithParam<ParseCase>
 {
 };
@@ -88,6 +93,11 @@ struct CompareCase
     ComponentVersions b;
     int expected;
 };
+
+void PrintTo(const CompareCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class CompareComponentVersionsTest : public ::testing::TestWithParam<CompareCase>
 {

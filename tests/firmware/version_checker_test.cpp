@@ -23,6 +23,11 @@ struct FirmwareCheckCase
     VersionCheckResult expected;
 };
 
+void PrintTo(const FirmwareCheckCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class BtSoftwareFirmwareVersionCheckerTest : public ::testing::TestWithParam<FirmwareCheckCase>
 {
 };

@@ -19,6 +19,11 @@ struct LookupCase
     int format;
 };
 
+void PrintTo(const LookupCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 // [1.0.0 .. 1.9.255] -> 3, [2.0.0 .. 2.9.255] -> 2, and an overlapping later
 // row [1.5.0 .. 2.5.0] -> 7 that only decides where the first two do not.
 const SettingsRecordFormatTable kTable{

@@ -99,6 +99,11 @@ struct StatusCase
     int logCount;
 };
 
+void PrintTo(const StatusCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class CoordinatorStatusTest : public CoordinatorTest, public ::testing::WithParamInterface<StatusCase>
 {
 };
@@ -189,6 +194,11 @@ struct ExchangeFailureCase
     // often as the exchange allows (3 times here).
     std::size_t requests;
 };
+
+void PrintTo(const ExchangeFailureCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class CoordinatorExchangeFailureTest : public CoordinatorTest,
                                        public ::testing::WithParamInterface<ExchangeFailureCase>

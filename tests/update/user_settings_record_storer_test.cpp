@@ -199,6 +199,11 @@ struct FailureCase
     const char *log;
 };
 
+void PrintTo(const FailureCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class StorerFailureTest : public StorerTest, public ::testing::WithParamInterface<FailureCase>
 {
 };
@@ -328,16 +333,16 @@ TEST_F(StorerTest, TheHandlerMayStartTheNextRun)
 
 TEST_F(StorerTest, EmptyHandlersAreRefused)
 {
-    for (const auto &[done, fail] :
-         {std::pair<std::function<void(bool)>, std::function<void()>>{{}, [] {}},
-          std::pair<std::function<void(bool)>, std::function<void()>>{[](bool) {}, {}}}) {
+    const auto expectRefused = [&](const std::function<void(bool)> &done, const std::function<void()> &fail) {
         expectInvalidArgument(
             [&] {
                 storer.start(kTable, kFrom, kTo, device->serialNumberText(), device->location(),
                              std::shared_ptr<fwup::IComponentRelocator>(relocator), done, fail);
             },
             "Handler functor can not be null");
-    }
+    };
+    expectRefused(nullptr, [] {});
+    expectRefused([](bool) {}, nullptr);
     EXPECT_FALSE(storer.isRunning());
 }
 

@@ -309,6 +309,11 @@ struct FailureCase
     std::size_t puts;
 };
 
+void PrintTo(const FailureCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class BootloaderPutterFailureTest : public BootloaderPutterTest, public ::testing::WithParamInterface<FailureCase>
 {
 };

@@ -43,7 +43,7 @@ struct InquiryTimings
 // in as operator with the model's password, then asks the validity of the
 // upgradeable components. Never blocks; each step runs in the handler of the
 // step before, on the GUI thread.
-class ToskarCorbleApplicationInquirer : public ICorbleApplicationInquirer
+class ToskarCorbleApplicationInquirer final : public ICorbleApplicationInquirer
 {
 public:
     struct ApplicationDetails

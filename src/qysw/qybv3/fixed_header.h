@@ -39,8 +39,10 @@ public:
     void writeUint32(std::size_t offset, std::uint32_t value)
     {
         checkOffset(offset);
-        for (std::size_t i = 0; i < 4; ++i)
-            bytes_[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
+        bytes_[offset] = static_cast<std::uint8_t>(value);
+        bytes_[offset + 1] = static_cast<std::uint8_t>(value >> 8);
+        bytes_[offset + 2] = static_cast<std::uint8_t>(value >> 16);
+        bytes_[offset + 3] = static_cast<std::uint8_t>(value >> 24);
     }
 
     std::uint32_t headerCrc() const { return readUint32(CrcOffset); }

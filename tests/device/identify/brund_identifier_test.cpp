@@ -129,6 +129,11 @@ struct FailureCase
     std::function<void(Accessory &)> setUp;
 };
 
+void PrintTo(const FailureCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class BrundIdentifierFailureTest : public BrundIdentifierTest, public ::testing::WithParamInterface<FailureCase>
 {
 };

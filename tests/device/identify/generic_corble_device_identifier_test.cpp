@@ -90,6 +90,11 @@ struct ErrorCase
     const char *log;
 };
 
+void PrintTo(const ErrorCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class GenericIdentifierErrorTest : public GenericIdentifierTest, public ::testing::WithParamInterface<ErrorCase>
 {
 };
@@ -164,6 +169,11 @@ struct UnacceptedCase
     const char *loggedName;
 };
 
+void PrintTo(const UnacceptedCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class GenericIdentifierUnacceptedTest : public GenericIdentifierTest,
                                         public ::testing::WithParamInterface<UnacceptedCase>
 {
@@ -204,6 +214,11 @@ struct ResendCase
     MessageId id;
     Answer answer;
 };
+
+void PrintTo(const ResendCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class GenericIdentifierResendTest : public GenericIdentifierTest, public ::testing::WithParamInterface<ResendCase>
 {
@@ -250,6 +265,11 @@ struct BudgetCase
     int softwareVersionSilences;
     bool completes;
 };
+
+void PrintTo(const BudgetCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class GenericIdentifierBudgetTest : public GenericIdentifierTest, public ::testing::WithParamInterface<BudgetCase>
 {

@@ -105,6 +105,11 @@ struct FailureCase
     std::vector<MessageId> notAsked;
 };
 
+void PrintTo(const FailureCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class InquirerFailureTest : public InquirerTest, public ::testing::WithParamInterface<FailureCase>
 {
 };

@@ -152,6 +152,11 @@ struct CodecCase
     CodecKind codec;
 };
 
+void PrintTo(const CodecCase &c, std::ostream *os)
+{
+    *os << std::hex << std::uppercase << "0x" << c.productId << std::dec;
+}
+
 class HidFactoryCodec : public HidTest, public ::testing::WithParamInterface<CodecCase>
 {
 };

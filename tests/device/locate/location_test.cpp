@@ -19,7 +19,7 @@ struct BadLocation
 
 void PrintTo(const BadLocation &c, std::ostream *os)
 {
-    *os << c.location;
+    *os << (*c.location ? c.location : "\"\"");
 }
 
 // Runs `parse` on a bad location and checks the one log line (or none).

@@ -257,6 +257,11 @@ struct NoPasswordCase
     int warnings;
 };
 
+void PrintTo(const NoPasswordCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class OperatorLoginWithoutPasswordTest : public OperatorLoginTest,
                                          public ::testing::WithParamInterface<NoPasswordCase>
 {

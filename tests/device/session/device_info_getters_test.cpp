@@ -65,6 +65,11 @@ struct FailingAnswer
     int expectedRequests;
 };
 
+void PrintTo(const FailingAnswer &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class OneShotFailureTest : public DeviceInfoGettersTest, public ::testing::WithParamInterface<FailingAnswer>
 {
 };
@@ -135,6 +140,11 @@ struct ModelCase
     bool succeeds;
     int expectedRequests;
 };
+
+void PrintTo(const ModelCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class ProductModelTest : public DeviceInfoGettersTest, public ::testing::WithParamInterface<ModelCase>
 {

@@ -34,6 +34,11 @@ struct FlagsCase
     Flags expected;
 };
 
+void PrintTo(const FlagsCase &c, std::ostream *os)
+{
+    *os << std::hex << std::uppercase << "0x" << c.firstWord << " and 0x" << c.secondWord << std::dec;
+}
+
 class FeatureFlagValuesTest : public FeatureFlagRetrieverTest, public ::testing::WithParamInterface<FlagsCase>
 {
 };
@@ -81,6 +86,11 @@ struct ResendCase
     int times;
     int expectedRequests;
 };
+
+void PrintTo(const ResendCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class FeatureFlagResendTest : public FeatureFlagRetrieverTest, public ::testing::WithParamInterface<ResendCase>
 {

@@ -15,7 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include <numeric>
 #include <utility>
 
 namespace {
@@ -120,15 +119,6 @@ protected:
         return result;
     }
 
-    // Milliseconds from the first request to each later one; each request of
-    // these tests fits one report.
-    std::vector<std::int64_t> timesSinceFirstRequestMs() const
-    {
-        std::vector<std::int64_t> gaps = gapsBetweenRequestsMs();
-        std::partial_sum(gaps.begin(), gaps.end(), gaps.begin());
-        return gaps;
-    }
-
     std::shared_ptr<fwup::CorbleConnection> connection;
     std::vector<int> progress;
     LogCapture log;
@@ -192,21 +182,21 @@ TEST_F(DeviceFilePutterTest, ASilentDeviceIsAskedSevenTimesAfterTheDelaysSinceTh
     const fwup::DeviceFilePutTimings timings = fastTimings();
     auto putter = makePutter(16, timings);
 
-    EXPECT_FALSE(putter->putFile(*connection, writeFile(imageBytes(10))));
+    const QString path = writeFile(imageBytes(10));
+    // Before the putter starts its clock: no question can come earlier than
+    // its delay after this, however late the chunk reaches the device.
+    const std::int64_t startMs = elapsedMs();
+    EXPECT_FALSE(putter->putFile(*connection, path));
 
     EXPECT_EQ(modesOf(MessageId::FILE_PUT),
               (std::vector<MessageMode>{MessageMode::SET, MessageMode::GET, MessageMode::GET, MessageMode::GET,
                                         MessageMode::GET, MessageMode::GET, MessageMode::GET, MessageMode::GET}));
-    const std::vector<std::int64_t> sinceChunk = timesSinceFirstRequestMs();
-    ASSERT_EQ(sinceChunk.size(), 7u);
-    // The putter starts its clock before it writes the chunk, the device's
-    // clock runs from the write: on a busy machine the chunk reaches the
-    // device a little late, and every question looks that much early.
-    constexpr std::int64_t kWriteLagMs = 3;
-    for (std::size_t i = 0; i < sinceChunk.size(); ++i)
-        EXPECT_GE(sinceChunk[i], timings.retryDelaysMs[i] - kWriteLagMs) << "question " << i + 1;
+    const std::vector<std::int64_t> &times = requestTimesMs();
+    ASSERT_EQ(times.size(), 8u);
+    for (std::size_t i = 0; i < timings.retryDelaysMs.size(); ++i)
+        EXPECT_GE(times[i + 1] - startMs, timings.retryDelaysMs[i]) << "question " << i + 1;
     // Counted from the chunk, not from the question before: 300 ms, not 510.
-    EXPECT_LT(sinceChunk.back(), 450);
+    EXPECT_LT(times.back() - startMs, 450);
     EXPECT_EQ(log.count("Retrying with GET file put LPD. Last index"), 7);
     EXPECT_EQ(log.warnings(), QStringList{"Command retry exceeded, giving up"});
     EXPECT_EQ(putter->state(), CorbleDeviceFilePutter::ERROR);

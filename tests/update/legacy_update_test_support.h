@@ -85,6 +85,11 @@ protected:
         return gaps;
     }
 
+    // Milliseconds since the test began, on the clock of requestTimesMs().
+    std::int64_t elapsedMs() const { return clock_.elapsed(); }
+    // When each output report of the device arrived, in order.
+    const std::vector<std::int64_t> &requestTimesMs() const { return requestTimesMs_; }
+
     // The requests of one id the device received, with their modes.
     std::vector<MessageMode> modesOf(MessageId id) const
     {

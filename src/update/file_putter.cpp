@@ -47,7 +47,7 @@ void FilePutter::start(const std::function<void()> &onComplete, const ProgressHa
     busy_ = 1;
     fileId_ = fileId;
     resendCount_ = 0;
-    highestAcknowledged_ = 0;
+    budget_.reset(static_cast<std::uint64_t>(fileSize_), chunkSize_);
     startSendingNextPacket(0);
 }
 
@@ -80,6 +80,11 @@ void FilePutter::startSendingNextPacket(std::uint32_t offset)
 {
     if (!loadChunk(offset)) {
         qDebug() << "Couldn't start sending next packet at" << offset;
+        finish(false);
+        return;
+    }
+    if (!budget_.take(packet_.data.size())) {
+        qDebug().noquote() << budget_.exhaustedText(offset, packet_.data.size());
         finish(false);
         return;
     }
@@ -132,33 +137,25 @@ void FilePutter::onReply(const Command &reply)
         return;
     }
 
-    // Only a reply that takes the put further than ever before in it (or
-    // acknowledges the closing packet) resets the count: a device that
-    // acknowledges and then asks for an earlier offset again would otherwise
-    // keep the put going forever. Duplicate answers to a resent chunk still
-    // let it through, since every other reply of theirs advances.
-    const bool closing = next == expected && next == size && length == 0;
-    if (next > highestAcknowledged_ || closing) {
-        highestAcknowledged_ = std::max(highestAcknowledged_, next);
-        resendCount_ = 0;
-    } else if (++resendCount_ > kMaxResends) {
-        qDebug() << "Exceeded retransmissions of packet at" << next;
-        finish(false);
+    if (next < expected) {
+        if (++resendCount_ > kMaxResends) {
+            qDebug() << "Exceeded retransmissions of packet at" << next;
+            finish(false);
+            return;
+        }
+        qDebug() << QStringLiteral("Resending chunk at %1 instead of %2").arg(next).arg(expected);
+        startSendingNextPacket(static_cast<std::uint32_t>(next));
         return;
     }
 
-    if (next < expected) {
-        qDebug() << QStringLiteral("Resending chunk at %1 instead of %2").arg(next).arg(expected);
+    resendCount_ = 0;
+    onProgress_(ProgressPercent(size == 0 ? 100 : std::min<std::uint64_t>(100, next * 100 / size)));
+    if (!busy_)
+        return;
+    if (next != size || length != 0)
         startSendingNextPacket(static_cast<std::uint32_t>(next));
-    } else {
-        onProgress_(ProgressPercent(size == 0 ? 100 : std::min<std::uint64_t>(100, next * 100 / size)));
-        if (!busy_)
-            return;
-        if (next != size || length != 0)
-            startSendingNextPacket(static_cast<std::uint32_t>(next));
-        else
-            finish(true);
-    }
+    else
+        finish(true);
 }
 
 void FilePutter::finish(bool success)

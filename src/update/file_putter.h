@@ -5,6 +5,7 @@
 #include "qysw/protocol/commands.h"
 #include "qysw/protocol/control_centre.h"
 #include "qysw/protocol/file_id.h"
+#include "update/file_put_budget.h"
 #include "update/ranged_integer.h"
 
 #include <QFile>
@@ -19,11 +20,11 @@ namespace fwup {
 // Writes one local file into a file of the device in chunks of FilePutLpd
 // SETs, one chunk in flight. The device drives the transfer: each INF reply
 // names the offset it wants next; the putter sends the chunk there, resends
-// when the device asks for an earlier offset, fails when the device runs ahead
-// or when more than 3 replies in a row take the put no further than it has
-// been, and closes the file on the device with an empty chunk at its end.
-// Replies naming another file are no answers to the put. Every started put
-// ends in exactly one completion or failure call, made after the putter is
+// when the device asks for an earlier offset (at most 3 times in a row), fails
+// when the device runs ahead or when the put has sent more than its
+// FilePutBudget, and closes the file on the device with an empty chunk at its
+// end. Replies naming another file are no answers to the put. Every started
+// put ends in exactly one completion or failure call, made after the putter is
 // idle again.
 class FilePutter
 {
@@ -31,8 +32,8 @@ public:
     using Command = qysw::corble::control::FilePutLpdCommand<>;
     using ProgressHandler = std::function<void(ProgressPercent)>;
 
-    // Replies in a row without progress that a put survives; the next one
-    // fails it.
+    // Requests for an earlier offset in a row that are still resent; the next
+    // one fails the put.
     static constexpr int kMaxResends = 3;
 
     // `controlCentre` must not be null; `chunkSize` (bytes, at least 1) is the
@@ -72,11 +73,10 @@ private:
     ProgressHandler onProgress_;
     std::function<void()> onFailure_;
     qysw::quenlar::FileId fileId_ = 0;
-    // Replies in a row that acknowledged nothing beyond highestAcknowledged_.
+    // Replies in a row that asked for an earlier offset.
     int resendCount_ = 0;
-    // Highest offset the device acknowledged in this put.
-    std::uint64_t highestAcknowledged_ = 0;
     std::int64_t fileSize_ = 0;
+    FilePutBudget budget_;
 };
 
 } // namespace fwup

@@ -43,13 +43,13 @@ fwup::ToskarComponentUpdaterTimings fastTimings()
 }
 
 // Extracts every entry into a two-core update of the entry's version holding
-// the images given.
+// the images given, as they are at the extraction.
 class ImageWritingExtractor : public fwup::FirmwareImageExtractor
 {
 public:
-    ImageWritingExtractor(QByteArray app, QByteArray net)
-        : app_(std::move(app))
-        , net_(std::move(net))
+    ImageWritingExtractor(const QByteArray *app, const QByteArray *net)
+        : app_(app)
+        , net_(net)
     {
     }
 
@@ -57,14 +57,14 @@ public:
     {
         auto update = std::make_unique<fwup::ToskarSystemUpdate>(
             fwup::BRUND_MODEL_2, entry.componentVersions().value(fwup::ComponentKey::kAccessoryApplication));
-        quu::test::writeImage(update->componentUpdate().cpuAppFile().fileName(), app_);
-        quu::test::writeImage(update->componentUpdate().cpuNetFile().fileName(), net_);
+        quu::test::writeImage(update->componentUpdate().cpuAppFile().fileName(), *app_);
+        quu::test::writeImage(update->componentUpdate().cpuNetFile().fileName(), *net_);
         return update;
     }
 
 private:
-    QByteArray app_;
-    QByteArray net_;
+    const QByteArray *app_;
+    const QByteArray *net_;
 };
 
 // One scripted install: what is changed on the accessory once it was
@@ -81,7 +81,7 @@ protected:
     BrundInstallTest()
     {
         HidSimulator::instance().reset();
-        fwup::addToGlobalRegistry<fwup::FirmwareImageExtractor, ImageWritingExtractor>(appImage, netImage);
+        fwup::addToGlobalRegistry<fwup::FirmwareImageExtractor, ImageWritingExtractor>(&appImage, &netImage);
         qy21 = fwup::addToGlobalRegistry<fwup::DetectorUpdater, fwup::BrundSystemUpdater>(
             fwup::BRUND_MODEL_1, kAccessoryProductType, 1, fastTimings());
         qy26 = fwup::addToGlobalRegistry<fwup::DetectorUpdater, fwup::BrundSystemUpdater>(
@@ -169,7 +169,8 @@ protected:
     quu::test::RegistryGuard registries;
     quu::test::RelocationRegistries devices;
     FakeCatalog catalog;
-    const QByteArray appImage = quu::test::imageBytes(2500, 3);
+    // A test may put a larger app image in place before it installs.
+    QByteArray appImage = quu::test::imageBytes(2500, 3);
     const QByteArray netImage = quu::test::imageBytes(1024, 4);
     QSharedPointer<fwup::BrundSystemUpdater> qy21;
     QSharedPointer<fwup::BrundSystemUpdater> qy26;
@@ -244,6 +245,44 @@ TEST_F(BrundInstallTest, ChunksAnsweredLateStillInstallBothImages)
     }
 }
 
+// An accessory that starts the app image over after 40 acknowledged chunks,
+// or goes back ten chunks, and then takes every chunk: the put follows it, the
+// image arrives whole and the install succeeds.
+TEST_F(BrundInstallTest, AnAppImageStartedOverLateStillInstalls)
+{
+    appImage = quu::test::imageBytes(50 * 1024 + 300, 3);
+    const struct
+    {
+        const char *name;
+        std::uint32_t namedAfterForty;
+        // The scene played as meant.
+        const char *resent;
+    } rows[] = {
+        {"from the start", 0, "Resending chunk at 0 instead of 41984"},
+        {"ten chunks back", 30 * 1024, "Resending chunk at 30720 instead of 41984"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto accessory = plugInQy26(std::array<std::uint8_t, 3>{3, 7, 1});
+        // 40 chunks acknowledged, the earlier offset, and the chunks from
+        // there acknowledged up to the 40th again (starting over at 0 empties
+        // the file, so from the start its own answers do).
+        std::vector<std::uint32_t> offsets;
+        for (std::uint32_t chunk = 1; chunk <= 40; ++chunk)
+            offsets.push_back(chunk * 1024);
+        offsets.push_back(row.namedAfterForty);
+        for (std::uint32_t chunk = row.namedAfterForty / 1024 + 1; row.namedAfterForty > 0 && chunk <= 40; ++chunk)
+            offsets.push_back(chunk * 1024);
+        accessory->scriptFilePutOffsets(offsets);
+        finishedJobs = 0;
+        LogCapture log;
+        EXPECT_EQ(install(*accessory, Scenario()).toStdString(), "SUCCEEDED")
+            << log.taggedLines().join('\n').toStdString();
+        expectInstalledOnce(*accessory);
+        EXPECT_TRUE(log.contains(QString::fromLatin1(row.resent)));
+    }
+}
+
 // Every way a run can fail ends FAILED "Error while updating" with the
 // machine's warning and the failure's own cause in the log; the rows that look
 // like trouble but are not (a validity check that never completes, flags
@@ -289,9 +328,10 @@ TEST_F(BrundInstallTest, EveryFailureEndsFailedWithItsCauseInTheLog)
               a.scriptFilePutOffsets(offsets);
           },
           {}},
-         "D Exceeded retransmissions of packet at 1024",
+         // 4 x 2500 + 64 x 1024 bytes allowed: 73 whole chunks of the app image.
+         "D File put gave up: 74752 bytes sent for a file of 2500 bytes",
          0,
-         5},
+         73},
         {"reset refused",
          target,
          {[](Accessory &a) { a.script(MessageId::SOFTWARE_RESET, Answer::ERROR); }, {}},
@@ -422,7 +462,7 @@ TEST_F(BrundInstallTest, EmptyImagesEndAsNoCapableUpdaters)
     for (const auto &row : rows) {
         SCOPED_TRACE(row.warning);
         fwup::globalRegistry<fwup::FirmwareImageExtractor>().clear();
-        fwup::addToGlobalRegistry<fwup::FirmwareImageExtractor, ImageWritingExtractor>(row.app, row.net);
+        fwup::addToGlobalRegistry<fwup::FirmwareImageExtractor, ImageWritingExtractor>(&row.app, &row.net);
         const auto accessory = plugInQy26(std::array<std::uint8_t, 3>{3, 7, 1});
         LogCapture log;
         StateSignalLog *states = nullptr;

@@ -1,6 +1,6 @@
 // The file putter against the simulated accessory through the test hidapi:
 // the reply decisions over scripted reply sequences, in both reply forms, the
-// count of replies without progress, and answers naming another file.
+// resend count, the bytes one put may send, and answers naming another file.
 
 #include "update/file_putter.h"
 
@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -73,6 +75,37 @@ std::vector<std::uint32_t> acknowledgeThenFallBack(int times)
     return offsets;
 }
 
+// `count` whole chunks at 0, 1024, 0, 1024 and so on.
+std::vector<PutPacket> alternatingChunks(int count)
+{
+    std::vector<PutPacket> packets;
+    for (int i = 0; i < count; ++i)
+        packets.push_back(at(i % 2 == 0 ? 0 : 1024, 1024));
+    return packets;
+}
+
+// The chunks of a 6000-byte file from `from` up to `until`; up to its end,
+// the short last chunk and the closing packet included.
+std::vector<PutPacket> chunksOfSixThousand(std::uint32_t from, std::uint32_t until = 6000)
+{
+    std::vector<PutPacket> packets;
+    for (std::uint32_t offset = from; offset < until; offset += 1024)
+        packets.push_back(at(offset, std::min<std::size_t>(1024, 6000 - offset)));
+    if (until == 6000)
+        packets.push_back(at(6000, 0));
+    return packets;
+}
+
+std::vector<PutPacket> operator+(std::vector<PutPacket> first, const std::vector<PutPacket> &second)
+{
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
+// A put of 2500 bytes in 1024-byte chunks may send 4 x 2500 + 64 x 1024 =
+// 75536 bytes: 73 whole chunks (74752 bytes), not 74.
+constexpr int kWholeChunksInTheBudgetOf2500 = 73;
+
 const PutCase kPutCases[] = {
     {"OneWholeChunk", 1024, Form::WITH_DATA_PREFIX, {}, 0, 0, true, {at(0, 1024), at(1024, 0)}, false, {100, 100},
      nullptr},
@@ -91,14 +124,26 @@ const PutCase kPutCases[] = {
      {at(0, 1024), at(0, 1024), at(0, 1024), at(0, 1024), at(1024, 1024), at(1024, 1024), at(1024, 1024),
       at(1024, 1024), at(2048, 452), at(2500, 0)},
      false, {40, 81, 100, 100}, "Resending chunk at 1024 instead of 2048"},
-    // Acknowledging again what was acknowledged before is no progress: the
-    // put no longer goes on as long as the device keeps this up.
-    {"AcknowledgingAndFallingBackWithoutProgressFails", 2500, Form::WITH_DATA_PREFIX, acknowledgeThenFallBack(300),
-     0, 0, false, {at(0, 1024), at(1024, 1024), at(0, 1024), at(1024, 1024), at(0, 1024)}, false, {40, 40},
-     "Exceeded retransmissions of packet at 1024"},
-    // Three replies without progress, progress, three more, and through.
-    {"ProgressResetsTheCount", 3072, Form::WITH_DATA_PREFIX, {1024, 0, 1024, 1024, 2048, 1024, 2048, 2048}, 0, 0,
-     true,
+    // Every acknowledgement resets the resend count, so only the bytes the
+    // put may send end a device that acknowledges and falls back for ever.
+    {"AcknowledgingAndFallingBackForEverFailsWithinTheBudget", 2500, Form::WITH_DATA_PREFIX,
+     acknowledgeThenFallBack(300), 0, 0, false, alternatingChunks(kWholeChunksInTheBudgetOf2500), false,
+     std::vector<int>((kWholeChunksInTheBudgetOf2500 + 1) / 2, 40),
+     "File put gave up: 74752 bytes sent for a file of 2500 bytes, and the 1024 bytes at offset 1024 would pass "
+     "the limit of 75536"},
+    // A device that starts the file over after four acknowledged chunks, or
+    // goes back three chunks, and then acknowledges each chunk again.
+    {"StartingOverLateInTheFileCompletes", 6000, Form::WITH_DATA_PREFIX, {1024, 2048, 3072, 4096, 0}, 0, 0, true,
+     chunksOfSixThousand(0, 5120) + chunksOfSixThousand(0), false, {17, 34, 51, 68, 17, 34, 51, 68, 85, 100, 100},
+     "Resending chunk at 0 instead of 5120"},
+    {"GoingBackThreeChunksCompletes", 6000, Form::WITH_DATA_PREFIX, {1024, 2048, 3072, 4096, 1024, 2048, 3072, 4096},
+     0, 0, true,
+     chunksOfSixThousand(0, 5120) + chunksOfSixThousand(1024), false, {17, 34, 51, 68, 34, 51, 68, 85, 100, 100},
+     "Resending chunk at 1024 instead of 5120"},
+    // Going back and forth: an acknowledgement of a chunk acknowledged before
+    // resets the count as well.
+    {"AcknowledgingAnEarlierChunkAgainResetsTheCount", 3072, Form::WITH_DATA_PREFIX,
+     {1024, 0, 1024, 1024, 2048, 1024, 2048, 2048}, 0, 0, true,
      {at(0, 1024), at(1024, 1024), at(0, 1024), at(1024, 1024), at(1024, 1024), at(2048, 1024), at(1024, 1024),
       at(2048, 1024), at(2048, 1024), at(3072, 0)},
      false, {33, 33, 66, 66, 100, 100}, "Resending chunk at 2048 instead of 3072"},

@@ -359,8 +359,9 @@ INSTANTIATE_TEST_SUITE_P(
                     [](SimulatedLegacyDevice &d, FakeRelocator &) { d.script(MessageId::FILE_PUT, Answer::ERROR); },
                     nullptr, 0},
         // Acknowledges the first chunk, then asks for the start again and
-        // acknowledges the first chunk again, without end.
-        FailureCase{"AcknowledgesAndFallsBackWithoutProgress", Mode::BOOTLOADER,
+        // acknowledges the first chunk again, without end, until the bytes
+        // the put may send run out.
+        FailureCase{"AcknowledgesAndFallsBackForEver", Mode::BOOTLOADER,
                     [](SimulatedLegacyDevice &d, FakeRelocator &) {
                         auto sets = std::make_shared<int>(0);
                         d.setHandler(MessageId::FILE_PUT, [&d, sets](const DeviceRequest &request) {
@@ -370,7 +371,7 @@ INSTANTIATE_TEST_SUITE_P(
                             return DeviceReply::inf(MessageId::FILE_PUT).u16(kFirmware).u32(offset).u16(0);
                         });
                     },
-                    "Exceeded retransmissions of packet at 1024", 0},
+                    "File put gave up: ", 0},
         FailureCase{"ResetToBootloaderRefused", Mode::APPLICATION,
                     [](SimulatedLegacyDevice &d, FakeRelocator &) {
                         d.script(MessageId::SOFTWARE_RESET_TO_BOOTLOADER, Answer::ERROR);

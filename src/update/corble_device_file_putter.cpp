@@ -14,13 +14,6 @@ using qysw::corble::control::Mode;
 namespace {
 
 constexpr int kMaxQuestions = static_cast<int>(std::tuple_size<decltype(DeviceFilePutTimings::retryDelaysMs)>::value);
-// Replies in a row that acknowledge nothing new and are still answered with a
-// chunk; the next such reply fails the put. A device that keeps naming earlier
-// offsets would otherwise be fed for ever. Each answer of a slow device that
-// crossed an offset question comes back once more for every later chunk, so
-// three let a device through whose answer to one chunk came after the third
-// question (200 ms with the default delays).
-constexpr int kMaxRepliesWithoutProgress = 3;
 
 } // namespace
 
@@ -85,8 +78,7 @@ bool CorbleDeviceFilePutter::put(CorbleConnection &connection, QIODevice &source
     source_->seek(0);
     offset_ = 0;
     retries_ = 0;
-    highestAcknowledged_ = 0;
-    repliesWithoutProgress_ = 0;
+    budget_.reset(static_cast<std::uint64_t>(source_->size()), chunkSize_);
     finalChunkSent_ = false;
     deviceReportedComplete_ = false;
 
@@ -155,6 +147,10 @@ bool CorbleDeviceFilePutter::sendNextChunk()
             return false;
         }
         chunk.resize(static_cast<std::size_t>(read));
+        if (!budget_.take(chunk.size())) {
+            qWarning().noquote() << budget_.exhaustedText(offset_, chunk.size());
+            return false;
+        }
         // The file goes on from here: it has to be ended again, whatever was
         // sent before (a device may name an offset inside the file after the
         // empty chunk).
@@ -213,12 +209,11 @@ void CorbleDeviceFilePutter::onFilePutLpd(std::unique_ptr<Command> &&reply)
     }
     const std::uint64_t size = source_ ? static_cast<std::uint64_t>(source_->size()) : 0;
     if (!finalChunkSent_ || (reply->offset != 0 && reply->offset < size)) {
-        if (!countProgress(reply->offset, size))
-            return;
         offset_ = reply->offset;
         retries_ = 0;
         if (!sendNextChunk()) {
-            // Asking again would only lead to the same failing read.
+            // Asking again would only lead to the same failing read, or to
+            // a chunk the budget refuses again.
             transition(ERROR);
             return;
         }
@@ -227,23 +222,6 @@ void CorbleDeviceFilePutter::onFilePutLpd(std::unique_ptr<Command> &&reply)
     }
     qDebug() << "INF Finished writing firmware to device";
     deviceReportedComplete_ = true;
-}
-
-bool CorbleDeviceFilePutter::countProgress(std::uint64_t named, std::uint64_t size)
-{
-    // An offset past the end acknowledges no byte of the file.
-    if (named > highestAcknowledged_ && named <= size) {
-        highestAcknowledged_ = named;
-        repliesWithoutProgress_ = 0;
-        return true;
-    }
-    if (++repliesWithoutProgress_ <= kMaxRepliesWithoutProgress)
-        return true;
-    qWarning() << "File put made no progress in" << repliesWithoutProgress_ << "replies in a row, giving up:"
-               << "the device named offset" << named << "with" << highestAcknowledged_ << "of" << size
-               << "bytes acknowledged";
-    transition(ERROR);
-    return false;
 }
 
 void CorbleDeviceFilePutter::reportProgress()

@@ -4,6 +4,7 @@
 #include "qysw/protocol/commands.h"
 #include "qysw/protocol/control_centre.h"
 #include "qysw/protocol/file_id.h"
+#include "update/file_put_budget.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -60,10 +61,9 @@ public:
     // Puts the file at `path` into the device behind `connection` and returns
     // once the put has ended: true when the device confirmed the whole file.
     // False when the file cannot be opened (nothing is sent), a chunk cannot
-    // be read, the device stopped answering, the device named no offset
-    // beyond the ones it had acknowledged in more than three replies in a
-    // row, or a put is already under way (a re-entrant call from the events
-    // processed while waiting).
+    // be read, the device stopped answering, the chunks the device asked for
+    // would pass the put's FilePutBudget, or a put is already under way (a
+    // re-entrant call from the events processed while waiting).
     bool putFile(CorbleConnection &connection, const QString &path);
     // As putFile, with the bytes of `source` (open for reading, seekable) in
     // place of a file.
@@ -86,9 +86,6 @@ private:
     void issueGetFilePutLpd();
     void sendFilePutLpd(const qysw::corble::control::LpdVector<unsigned short> &chunk);
     void onFilePutLpd(std::unique_ptr<Command> &&reply);
-    // Counts an INF naming `named` as progress or not; false when it was one
-    // reply too many without progress and the put has failed.
-    bool countProgress(std::uint64_t named, std::uint64_t size);
     void reportProgress();
 
     qysw::quenlar::FileId fileId_;
@@ -104,11 +101,7 @@ private:
     bool deviceReportedComplete_ = false;
     // Offset questions since the last chunk was sent.
     int retries_ = 0;
-    // The highest offset inside the file the device has named in this put:
-    // the bytes before it are acknowledged.
-    std::uint64_t highestAcknowledged_ = 0;
-    // Replies in a row that named no offset beyond highestAcknowledged_.
-    int repliesWithoutProgress_ = 0;
+    FilePutBudget budget_;
     QElapsedTimer responseTimer_;
 };
 

@@ -1,9 +1,9 @@
 // The blocking device file putter against the simulated legacy device's
 // bootloader: the chunks at the offsets the device names and the closing empty
 // chunk, progress, the offset questions of a silent device, ERR replies, a
-// stranger's INF, an offset inside the file after the closing chunk, replies
-// that acknowledge nothing new, an offset far past the end, and a read failure
-// in the middle of a put.
+// stranger's INF, an offset inside the file after the closing chunk, a busy
+// device that names the same offset again, the bytes one put may send, an
+// offset far past the end, and a read failure in the middle of a put.
 
 #include "device/link/connection_builder.h"
 #include "support/qt_printers.h"
@@ -156,24 +156,55 @@ TEST_F(DeviceFilePutterTest, AnEmptyFileIsOnlyTheClosingChunk)
 
 TEST_F(DeviceFilePutterTest, AnOffsetInsideTheFileAfterTheClosingChunkResendsFromThereAndClosesTheFileAgain)
 {
-    const QByteArray bytes = imageBytes(40);
-    bool named = false;
-    device->setHandler(MessageId::FILE_PUT, [&](const DeviceRequest &request) {
-        // The first closing chunk is answered with an offset inside the file.
-        if (!named && request.mode == MessageMode::SET && request.body.size() == 8u) {
-            named = true;
-            return DeviceReply::inf(MessageId::FILE_PUT).u16(kFirmware).u32(16).u16(0);
-        }
-        return device->filePutReply(request);
-    });
-    auto putter = makePutter(16);
-
-    EXPECT_TRUE(putter->putFile(*connection, writeFile(bytes)));
-
     using Set = std::pair<std::uint32_t, std::size_t>;
-    EXPECT_EQ(sets(), (std::vector<Set>{{0, 16}, {16, 16}, {32, 8}, {40, 0}, {16, 16}, {40, 0}}))
-        << "the device that named 16 stands at 40: the file is closed once more";
-    EXPECT_EQ(device->completedPuts(kFirmware), std::vector<QByteArray>{bytes});
+    struct Case
+    {
+        const char *name;
+        int fileBytes;
+        // What the device names in answer to the first closing chunk.
+        std::uint32_t named;
+        // Whether it then takes every chunk from there again (else it stands
+        // at the end and says so).
+        bool takesEachChunkAgain;
+        std::vector<Set> sets;
+    };
+    const Case cases[] = {
+        {"one chunk back, standing at the end", 40, 16, false,
+         {{0, 16}, {16, 16}, {32, 8}, {40, 0}, {16, 16}, {40, 0}}},
+        {"four chunks back, taking each again",
+         100,
+         32,
+         true,
+         {{0, 16}, {16, 16}, {32, 16}, {48, 16}, {64, 16}, {80, 16}, {96, 4}, {100, 0},
+          {32, 16}, {48, 16}, {64, 16}, {80, 16}, {96, 4}, {100, 0}}},
+    };
+    for (const Case &c : cases) {
+        beginCase();
+        const QByteArray bytes = imageBytes(c.fileBytes);
+        bool named = false;
+        device->setHandler(MessageId::FILE_PUT, [&](const DeviceRequest &request) {
+            if (request.mode != MessageMode::SET)
+                return device->filePutReply(request);
+            if (!named && request.body.size() == 8u) {
+                named = true;
+                return DeviceReply::inf(MessageId::FILE_PUT).u16(kFirmware).u32(c.named).u16(0);
+            }
+            if (named && c.takesEachChunkAgain && request.body.size() > 8u) {
+                const std::uint32_t end = request.u32At(2) + request.u16At(6);
+                return DeviceReply::inf(MessageId::FILE_PUT).u16(kFirmware).u32(end).u16(0);
+            }
+            return device->filePutReply(request);
+        });
+        auto putter = makePutter(16);
+
+        EXPECT_TRUE(putter->putFile(*connection, writeFile(bytes))) << c.name;
+
+        // The device that named an earlier offset stands at the end again: the
+        // file is closed once more.
+        EXPECT_EQ(sets(), c.sets) << c.name;
+        ASSERT_FALSE(device->completedPuts(kFirmware).empty()) << c.name;
+        EXPECT_EQ(device->completedPuts(kFirmware).back(), bytes) << c.name;
+    }
 }
 
 TEST_F(DeviceFilePutterTest, ASilentDeviceIsAskedSevenTimesAfterTheDelaysSinceTheChunkThenThePutFails)
@@ -245,8 +276,7 @@ TEST_F(DeviceFilePutterTest, AnInfForAnotherFileIsLoggedAsUnexpectedAndChangesNo
     {
         const char *name;
         // The stranger's INF takes the place of the device's first answer;
-        // otherwise it comes before each of the device's answers, more often
-        // than replies without progress are borne.
+        // otherwise it comes before each of the device's answers.
         bool replacesFirstAnswer;
         std::vector<Set> sets;
         std::vector<int> progress;
@@ -284,37 +314,65 @@ TEST_F(DeviceFilePutterTest, AnInfForAnotherFileIsLoggedAsUnexpectedAndChangesNo
     }
 }
 
-TEST_F(DeviceFilePutterTest, ADeviceThatNamesNoNewOffsetIsFedThreeTimesInARowThenThePutFails)
+// While it writes a chunk, a device answers the offset questions with the
+// offset it still wants; each answer brings that chunk again, and once the
+// device has taken it the put goes on.
+TEST_F(DeviceFilePutterTest, ABusyDeviceNamingTheSameOffsetAgainGetsItsChunkAgainAndThePutCompletes)
+{
+    constexpr int kBusySets = 4;
+    int ignored = 0;
+    device->setHandler(MessageId::FILE_PUT, [&](const DeviceRequest &request) {
+        if (request.mode == MessageMode::SET && request.body.size() > 8u && request.u32At(2) == 16 &&
+            ignored < kBusySets) {
+            ++ignored;
+            return DeviceReply::silence();
+        }
+        return device->filePutReply(request);
+    });
+    const QByteArray bytes = imageBytes(40);
+    auto putter = makePutter(16, patientTimings(200));
+
+    EXPECT_TRUE(putter->putFile(*connection, writeFile(bytes)));
+
+    using Set = std::pair<std::uint32_t, std::size_t>;
+    EXPECT_EQ(sets(), (std::vector<Set>{{0, 16}, {16, 16}, {16, 16}, {16, 16}, {16, 16}, {16, 16}, {32, 8}, {40, 0}}));
+    using M = MessageMode;
+    EXPECT_EQ(modesOf(MessageId::FILE_PUT),
+              (std::vector<M>{M::SET, M::SET, M::GET, M::SET, M::GET, M::SET, M::GET, M::SET, M::GET, M::SET, M::SET,
+                              M::SET}));
+    EXPECT_EQ(device->completedPuts(kFirmware), std::vector<QByteArray>{bytes});
+    EXPECT_TRUE(log.warnings().isEmpty()) << log.joined().toStdString();
+}
+
+// A device that keeps asking for bytes it has already taken is fed until the
+// put has sent 4 x 40 + 64 x 16 = 1184 bytes, 74 chunks of 16; the 75th
+// fails the put.
+TEST_F(DeviceFilePutterTest, ADeviceThatNeverGetsFurtherFailsThePutOnceItsBytesAreSpent)
 {
     using Set = std::pair<std::uint32_t, std::size_t>;
+    constexpr int kChunksInTheBudget = 74;
     struct Case
     {
         const char *name;
         // The offset the device names for the chunk at 16 instead of taking it.
         std::uint32_t answerToChunkAt16;
-        std::vector<Set> sets;
         const char *warning;
     };
     const Case cases[] = {
-        // 16 acknowledged; then 0, 16, 0 and 16 acknowledge nothing new.
-        {"alternating with an earlier offset",
-         0,
-         {{0, 16}, {16, 16}, {0, 16}, {16, 16}, {0, 16}},
-         "File put made no progress in 4 replies in a row, giving up: the device named offset 16 with 16 of 40 "
-         "bytes acknowledged"},
-        {"repeating the same offset",
-         16,
-         {{0, 16}, {16, 16}, {16, 16}, {16, 16}, {16, 16}},
-         "File put made no progress in 4 replies in a row, giving up: the device named offset 16 with 16 of 40 "
-         "bytes acknowledged"},
+        {"alternating with an earlier offset", 0,
+         "File put gave up: 1184 bytes sent for a file of 40 bytes, and the 16 bytes at offset 0 would pass the "
+         "limit of 1184"},
+        {"repeating the same offset", 16,
+         "File put gave up: 1184 bytes sent for a file of 40 bytes, and the 16 bytes at offset 16 would pass the "
+         "limit of 1184"},
     };
     for (const Case &c : cases) {
         beginCase();
         LogCapture caseLog;
         device->setHandler(MessageId::FILE_PUT, [&](const DeviceRequest &request) {
-            // Gives in after a while, so that a putter without a bound ends
-            // (and fails the test) instead of feeding the device for ever.
-            const bool givesIn = device->requests().size() > 20u;
+            // Gives in long after the budget, so that a putter without one
+            // ends (and fails the test) instead of feeding the device for ever.
+            const bool givesIn = device->requests().size() > 3u * kChunksInTheBudget;
             if (!givesIn && request.mode == MessageMode::SET && request.body.size() > 8u && request.u32At(2) == 16)
                 return DeviceReply::inf(MessageId::FILE_PUT).u16(kFirmware).u32(c.answerToChunkAt16).u16(0);
             return device->filePutReply(request);
@@ -323,8 +381,11 @@ TEST_F(DeviceFilePutterTest, ADeviceThatNamesNoNewOffsetIsFedThreeTimesInARowThe
 
         EXPECT_FALSE(putter->putFile(*connection, writeFile(imageBytes(40)))) << c.name;
 
-        EXPECT_EQ(sets(), c.sets) << c.name;
-        EXPECT_EQ(modesOf(MessageId::FILE_PUT), std::vector<MessageMode>(5, MessageMode::SET))
+        std::vector<Set> expected{{0, 16}};
+        while (expected.size() < static_cast<std::size_t>(kChunksInTheBudget))
+            expected.emplace_back(expected.back().first == 16 ? c.answerToChunkAt16 : 16, 16);
+        EXPECT_EQ(sets(), expected) << c.name;
+        EXPECT_EQ(modesOf(MessageId::FILE_PUT), std::vector<MessageMode>(kChunksInTheBudget, MessageMode::SET))
             << c.name << ": ended by the replies, not by silence";
         EXPECT_EQ(caseLog.warnings(), QStringList{c.warning}) << c.name;
         EXPECT_EQ(putter->state(), CorbleDeviceFilePutter::ERROR) << c.name;
@@ -343,19 +404,16 @@ TEST_F(DeviceFilePutterTest, AnswersThatCameAgainMakeChunksGoAgainAndThePutStill
         const char *name;
         // Copies of the answer to the first chunk besides the answer itself.
         int extraCopies;
-        bool completes;
         std::vector<Set> sets;
         std::vector<int> progress;
     };
     const Case cases[] = {
-        {"twice", 1, true, {{0, 16}, {16, 16}, {16, 16}, {32, 8}, {32, 8}, {40, 0}}, {40, 40, 80, 80, 100}},
-        {"four times",
-         3,
-         true,
-         {{0, 16}, {16, 16}, {16, 16}, {16, 16}, {16, 16}, {32, 8}, {32, 8}, {32, 8}, {32, 8}, {40, 0}},
-         {40, 40, 40, 40, 80, 80, 80, 80, 100}},
-        // One more copy than replies without progress are borne.
-        {"five times", 4, false, {{0, 16}, {16, 16}, {16, 16}, {16, 16}, {16, 16}}, {40, 40, 40, 40}},
+        {"twice", 1, {{0, 16}, {16, 16}, {16, 16}, {32, 8}, {32, 8}, {40, 0}}, {40, 40, 80, 80, 100}},
+        {"five times",
+         4,
+         {{0, 16}, {16, 16}, {16, 16}, {16, 16}, {16, 16}, {16, 16}, {32, 8}, {32, 8}, {32, 8}, {32, 8}, {32, 8},
+          {40, 0}},
+         {40, 40, 40, 40, 40, 80, 80, 80, 80, 80, 100}},
     };
     const QByteArray bytes = imageBytes(40);
     for (const Case &c : cases) {
@@ -372,17 +430,13 @@ TEST_F(DeviceFilePutterTest, AnswersThatCameAgainMakeChunksGoAgainAndThePutStill
         });
         auto putter = makePutter(16);
 
-        EXPECT_EQ(putter->putFile(*connection, writeFile(bytes)), c.completes) << c.name;
+        EXPECT_TRUE(putter->putFile(*connection, writeFile(bytes))) << c.name;
 
         EXPECT_EQ(sets(), c.sets) << c.name;
         EXPECT_EQ(progress, c.progress) << c.name;
-        if (c.completes) {
-            ASSERT_FALSE(device->completedPuts(kFirmware).empty()) << c.name;
-            EXPECT_EQ(device->completedPuts(kFirmware).back(), bytes) << c.name;
-            EXPECT_TRUE(caseLog.warnings().isEmpty()) << caseLog.joined().toStdString();
-        } else {
-            EXPECT_EQ(caseLog.warnings().size(), 1) << caseLog.joined().toStdString();
-        }
+        ASSERT_FALSE(device->completedPuts(kFirmware).empty()) << c.name;
+        EXPECT_EQ(device->completedPuts(kFirmware).back(), bytes) << c.name;
+        EXPECT_TRUE(caseLog.warnings().isEmpty()) << caseLog.joined().toStdString();
     }
 }
 

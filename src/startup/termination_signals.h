@@ -46,4 +46,10 @@ private:
     bool quitHeld_ = false;
 };
 
+// Ignores SIGPIPE for the rest of the process's life: a write to a closed
+// standard output or error (a pipe whose reader has ended, as in
+// "quenlar-update-utility | head -1") then fails with EPIPE instead of killing
+// the program. Called first thing at start-up, before anything is written.
+void ignoreBrokenPipes();
+
 } // namespace fwup

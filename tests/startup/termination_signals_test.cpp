@@ -8,22 +8,29 @@
 
 #include "startup/termination_signals.h"
 
+#include "app/message_handler.h"
 #include "app/state_machine_fixture.h"
 #include "startup/q_main.h"
-#include "support/process_events_until.h"
+#include "support/files.h"
 #include "support/log_capture.h"
+#include "support/process_events_until.h"
 #include "ui/brund_window_fixture.h"
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFile>
 #include <QSettings>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <memory>
+#include <optional>
 #include <ostream>
+
+#include <unistd.h>
 
 namespace {
 
@@ -40,9 +47,86 @@ constexpr int kSecondSignalPercent = 50;
 const QString kHeldLine =
     QStringLiteral("Termination requested while installing; the program will quit when the installation ends");
 
+// Sets the action of a signal for the scope and puts the one before back.
+// A test that raises SIGINT or SIGHUP sets it to its default first: a shell or
+// CI may start the tests with it ignored, and the program keeps it so.
+class ScopedSignalAction
+{
+public:
+    ScopedSignalAction(int signalNumber, void (*handler)(int)) : signalNumber_(signalNumber)
+    {
+        struct sigaction action = {};
+        action.sa_handler = handler;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(signalNumber, &action, &previous_);
+    }
+    ~ScopedSignalAction() { ::sigaction(signalNumber_, &previous_, nullptr); }
+    ScopedSignalAction(const ScopedSignalAction &) = delete;
+    ScopedSignalAction &operator=(const ScopedSignalAction &) = delete;
+
+private:
+    int signalNumber_;
+    struct sigaction previous_ = {};
+};
+
+// Standard output (fd 1) is a pipe whose reader has ended, as when the reader
+// of "quenlar-update-utility | tee run.log" took the same Ctrl+C, and the
+// program's own message handler writes to a log file and to standard output
+// as start-up sets it up. SIGPIPE is at its default meanwhile: a write to the
+// pipe kills the process unless something ignores it. Everything is put back
+// at the end, fd 1 before SIGPIPE.
+class ProgramLoggingIntoClosedOutput
+{
+public:
+    explicit ProgramLoggingIntoClosedOutput(const QString &logPath) : brokenPipes_(SIGPIPE, SIG_DFL)
+    {
+        std::fflush(stdout);
+        savedOutput_ = ::dup(STDOUT_FILENO);
+        int ends[2] = {-1, -1};
+        if (savedOutput_ >= 0 && ::pipe(ends) == 0) {
+            ::dup2(ends[1], STDOUT_FILENO);
+            ::close(ends[0]);
+            ::close(ends[1]);
+        }
+        standardOutput_.open(stdout, QIODevice::WriteOnly, QFileDevice::DontCloseHandle);
+        logFile_.setFileName(logPath);
+        logFile_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text);
+        fwup::setMessageTargets(&logFile_, &standardOutput_);
+        previousHandler_ = qInstallMessageHandler(fwup::messageHandler);
+    }
+
+    ~ProgramLoggingIntoClosedOutput()
+    {
+        qInstallMessageHandler(previousHandler_);
+        fwup::setMessageTargets(nullptr, nullptr);
+        standardOutput_.close();
+        logFile_.close();
+        if (savedOutput_ < 0)
+            return;
+        // What the closed pipe refused is dropped with it.
+        std::fflush(stdout);
+        std::clearerr(stdout);
+        ::dup2(savedOutput_, STDOUT_FILENO);
+        ::close(savedOutput_);
+    }
+
+    ProgramLoggingIntoClosedOutput(const ProgramLoggingIntoClosedOutput &) = delete;
+    ProgramLoggingIntoClosedOutput &operator=(const ProgramLoggingIntoClosedOutput &) = delete;
+
+    bool isSetUp() const { return savedOutput_ >= 0 && standardOutput_.isOpen() && logFile_.isOpen(); }
+
+private:
+    ScopedSignalAction brokenPipes_;
+    int savedOutput_ = -1;
+    QFile standardOutput_;
+    QFile logFile_;
+    QtMessageHandler previousHandler_ = nullptr;
+};
+
 struct SignalCase
 {
     const char *name;
+    int signalNumber;
     // INSTALL is pressed and the signal raised on the installing page.
     bool install;
     // After its restart the accessory runs the new version (else its old one,
@@ -50,6 +134,9 @@ struct SignalCase
     bool installSucceeds;
     Machine::State endState;
     const char *endPage;
+    // From the first signal until the event loop has ended, standard output is
+    // a pipe without a reader and the program's own message handler logs.
+    bool closedStandardOutput = false;
 };
 
 void PrintTo(const SignalCase &c, std::ostream *os)
@@ -88,7 +175,17 @@ TEST_P(TerminationSignalsTest, AnInstallationRunsToItsEndAndThenTheProgramQuitsC
     const std::unique_ptr<QSettings> settings = fwup::openProgramSettings();
     settings->setValue(QStringLiteral("clean_shutdown"), false);
     LogCapture log;
+    const QString logPath = dataFolder() + QStringLiteral("/log_0");
+    std::optional<ProgramLoggingIntoClosedOutput> closedOutput;
+    // The warnings logged since the capture or the program's log file began.
+    const auto warnings = [&] {
+        if (!c.closedStandardOutput)
+            return log.lines(QtWarningMsg);
+        QStringList lines = QString::fromLatin1(readWholeFile(logPath)).split(u'\n');
+        return lines.filter(QStringLiteral("] W - "));
+    };
 
+    const ScopedSignalAction signalAtDefault(c.signalNumber, SIG_DFL);
     fwup::TerminationSignals quitOnSignals;
     ASSERT_TRUE(quitOnSignals.isActive());
     makeWindow();
@@ -104,15 +201,23 @@ TEST_P(TerminationSignalsTest, AnInstallationRunsToItsEndAndThenTheProgramQuitsC
         QObject::connect(machine.get(), &Machine::installProgress, window.get(), [&](bool determinate, int percent) {
             if (determinate && percent >= kSecondSignalPercent && !secondRaised) {
                 secondRaised = true;
-                ::raise(SIGTERM);
+                ::raise(c.signalNumber);
             }
         });
     } else {
         ASSERT_EQ(page(), QStringLiteral("pagePleaseConnect"));
     }
-    ASSERT_EQ(::raise(SIGTERM), 0);
+    if (c.closedStandardOutput) {
+        closedOutput.emplace(logPath);
+        ASSERT_TRUE(closedOutput->isSetUp());
+        // As the program does first thing.
+        fwup::ignoreBrokenPipes();
+    }
+    ASSERT_EQ(::raise(c.signalNumber), 0);
 
-    EXPECT_EQ(runUntilQuit(*settings), 0) << log.joined().toStdString();
+    const int result = runUntilQuit(*settings);
+    closedOutput.reset();
+    EXPECT_EQ(result, 0) << warnings().join(u'\n').toStdString();
 
     EXPECT_EQ(Machine::stateName(machine->state()).toStdString(), Machine::stateName(c.endState).toStdString());
     EXPECT_EQ(page(), QLatin1String(c.endPage));
@@ -125,7 +230,7 @@ TEST_P(TerminationSignalsTest, AnInstallationRunsToItsEndAndThenTheProgramQuitsC
     }
     // Each signal during the installation is held, and said so in the log file.
     EXPECT_TRUE(secondRaised);
-    EXPECT_EQ(log.lines(QtWarningMsg).filter(kHeldLine).size(), 2) << log.joined().toStdString();
+    EXPECT_EQ(warnings().filter(kHeldLine).size(), 2) << warnings().join(u'\n').toStdString();
     EXPECT_EQ(accessory->restarts(), 1);
     if (c.installSucceeds)
         expectInstalled(*accessory, shipped);
@@ -134,9 +239,13 @@ TEST_P(TerminationSignalsTest, AnInstallationRunsToItsEndAndThenTheProgramQuitsC
 INSTANTIATE_TEST_SUITE_P(
     Signals, TerminationSignalsTest,
     ::testing::Values(
-        SignalCase{"WhileSearching", false, false, Machine::SEARCHING_FOR_DETECTOR, "pagePleaseConnect"},
-        SignalCase{"WhileAnInstallationThatSucceeds", true, true, Machine::SUCCEEDED, "pageInstallationComplete"},
-        SignalCase{"WhileAnInstallationThatFails", true, false, Machine::FAILED, "pageInstallationFailed"}),
+        SignalCase{"WhileSearching", SIGTERM, false, false, Machine::SEARCHING_FOR_DETECTOR, "pagePleaseConnect"},
+        SignalCase{"WhileAnInstallationThatSucceeds", SIGTERM, true, true, Machine::SUCCEEDED,
+                   "pageInstallationComplete"},
+        SignalCase{"WhileAnInstallationThatFails", SIGTERM, true, false, Machine::FAILED, "pageInstallationFailed"},
+        // Ctrl+C in "quenlar-update-utility | tee run.log" ends tee too.
+        SignalCase{"CtrlCWhileAnInstallationWritesToAClosedPipe", SIGINT, true, true, Machine::SUCCEEDED,
+                   "pageInstallationComplete", true}),
     [](const ::testing::TestParamInfo<SignalCase> &info) { return std::string(info.param.name); });
 
 // Records the machine's state at every quit the application is asked for,

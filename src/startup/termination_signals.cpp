@@ -19,6 +19,11 @@ constexpr std::array<int, 3> kQuitSignals{SIGINT, SIGTERM, SIGHUP};
 // [0] is written by the handler, [1] read on the GUI thread.
 int signalSockets[2] = {-1, -1};
 
+// Each signal's action from before the handler was installed, and whether it
+// was replaced (a signal ignored from the start keeps its action).
+std::array<struct sigaction, kQuitSignals.size()> previousActions{};
+std::array<bool, kQuitSignals.size()> replaced{};
+
 void onQuitSignal(int)
 {
     const char byte = 1;
@@ -47,16 +52,27 @@ TerminationSignals::TerminationSignals(QObject *parent) : QObject(parent)
     action.sa_handler = onQuitSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (int signalNumber : kQuitSignals)
-        ::sigaction(signalNumber, &action, nullptr);
+    for (std::size_t i = 0; i < kQuitSignals.size(); ++i) {
+        replaced[i] = false;
+        // Ignored when the program was started (SIGHUP under nohup, SIGINT for a
+        // background job of a shell without job control): the starter meant it.
+        if (::sigaction(kQuitSignals[i], nullptr, &previousActions[i]) != 0 ||
+            previousActions[i].sa_handler == SIG_IGN)
+            continue;
+        replaced[i] = ::sigaction(kQuitSignals[i], &action, nullptr) == 0;
+    }
 }
 
 TerminationSignals::~TerminationSignals()
 {
     if (!notifier_)
         return;
-    for (int signalNumber : kQuitSignals)
-        std::signal(signalNumber, SIG_DFL);
+    // Before the sockets close: no handler may write to them afterwards.
+    for (std::size_t i = 0; i < kQuitSignals.size(); ++i) {
+        if (replaced[i])
+            ::sigaction(kQuitSignals[i], &previousActions[i], nullptr);
+        replaced[i] = false;
+    }
     delete notifier_;
     notifier_ = nullptr;
     ::close(signalSockets[0]);

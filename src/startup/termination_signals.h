@@ -13,9 +13,10 @@ namespace fwup {
 // that Ctrl+C in a terminal or a plain kill ends the program like closing its
 // window: the clean shut-down is recorded and the settings are written. A
 // signal that arrives while firmware is being installed is held until the
-// installation has ended. The signal handler only writes a byte to a socket
-// pair; the quit happens on the GUI thread. Only one instance may live at a
-// time.
+// installation has ended. A signal that was ignored when the program started
+// (SIGHUP under nohup) stays ignored. The signal handler only writes a byte to
+// a socket pair; the quit happens on the GUI thread. On destruction each signal
+// gets back the action it had before. Only one instance may live at a time.
 class TerminationSignals : public QObject
 {
     Q_OBJECT
@@ -24,8 +25,8 @@ public:
     explicit TerminationSignals(QObject *parent = nullptr);
     ~TerminationSignals() override;
 
-    // False when the socket pair or the handlers could not be set up; the
-    // signals then keep their default action.
+    // False when the socket pair could not be set up; the signals then keep
+    // the actions they had.
     bool isActive() const { return notifier_ != nullptr; }
 
     // From now on a signal that arrives while machine installs firmware does

@@ -38,6 +38,19 @@ QByteArray iniValue(const QString &path, const QByteArray &key)
     return {};
 }
 
+// Whether the running process pid ignores signalNumber, from the SigIgn mask
+// of /proc/<pid>/status (bit n - 1 stands for signal n).
+bool ignoresSignal(qint64 pid, int signalNumber)
+{
+    const QByteArray status = quu::test::readWholeFile(QStringLiteral("/proc/%1/status").arg(pid));
+    for (const QByteArray &line : status.split('\n')) {
+        if (line.startsWith("SigIgn:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signalNumber - 1)) & 1U;
+    }
+    ADD_FAILURE() << "no SigIgn in the status of process " << pid;
+    return false;
+}
+
 // With no block keys in its settings, the family's registration names each
 // missing key of the primary set in the log, and on standard output.
 const QByteArrayList kMissingPrimaryKeys = {"qyb_block_keys/primary/BRUNDA01", "qyb_block_keys/primary/BRUNDN01",
@@ -245,6 +258,36 @@ TEST_F(ProgramTest, AClosedStandardOutputDoesNotStopIt)
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
 }
+
+// SIGHUP as the program's starter left it: ignored (nohup) or at its default.
+class HangUpTest : public ProgramTest, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(HangUpTest, AnIgnoredHangUpStaysIgnoredAndOneAtItsDefaultQuitsCleanly)
+{
+    const bool ignored = GetParam();
+    QProcess program;
+    program.setChildProcessModifier([ignored] { ::signal(SIGHUP, ignored ? SIG_IGN : SIG_DFL); });
+    // The handlers are in place before the first line is logged.
+    startAndAwaitLog(program, 0);
+    const qint64 pid = program.processId();
+    EXPECT_EQ(ignoresSignal(pid, SIGHUP), ignored);
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGHUP), 0);
+    if (ignored) {
+        // An ignored signal is discarded as it is sent.
+        EXPECT_EQ(program.state(), QProcess::Running);
+        program.terminate();
+    }
+    ASSERT_TRUE(program.waitForFinished(kStartTimeoutMs));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Program, HangUpTest, ::testing::Bool(), [](const ::testing::TestParamInfo<bool> &info) {
+    return std::string(info.param ? "Ignored" : "AtItsDefault");
+});
 
 TEST_F(ProgramTest, WithoutADisplayItExplainsAndFails)
 {

@@ -26,6 +26,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -53,10 +54,11 @@ const QString kHeldLine =
 class ScopedSignalAction
 {
 public:
-    ScopedSignalAction(int signalNumber, void (*handler)(int)) : signalNumber_(signalNumber)
+    ScopedSignalAction(int signalNumber, void (*handler)(int), int flags = 0) : signalNumber_(signalNumber)
     {
         struct sigaction action = {};
         action.sa_handler = handler;
+        action.sa_flags = flags;
         sigemptyset(&action.sa_mask);
         ::sigaction(signalNumber, &action, &previous_);
     }
@@ -248,12 +250,13 @@ INSTANTIATE_TEST_SUITE_P(
                    "pageInstallationComplete", true}),
     [](const ::testing::TestParamInfo<SignalCase> &info) { return std::string(info.param.name); });
 
-// Records the machine's state at every quit the application is asked for,
-// and keeps the event loop running so that the test can go on.
+// Records the machine's state (an empty name without a machine) at every quit
+// the application is asked for, and keeps the event loop running so that the
+// test can go on.
 class QuitRecorder : public QObject
 {
 public:
-    explicit QuitRecorder(const Machine &machine) : machine_(machine)
+    explicit QuitRecorder(const Machine *machine = nullptr) : machine_(machine)
     {
         QCoreApplication::instance()->installEventFilter(this);
     }
@@ -266,13 +269,28 @@ protected:
     {
         if (watched != QCoreApplication::instance() || event->type() != QEvent::Quit)
             return false;
-        states.append(Machine::stateName(machine_.state()));
+        states.append(machine_ ? Machine::stateName(machine_->state()) : QString());
         return true;
     }
 
 private:
-    const Machine &machine_;
+    const Machine *machine_;
 };
+
+// Runs steps inside the application's event loop, as the program's signals
+// arrive, and ends the loop after them.
+void insideEventLoop(const std::function<void()> &steps)
+{
+    QTimer::singleShot(0, [&steps] {
+        steps();
+        QCoreApplication::exit(0);
+    });
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, [] { QCoreApplication::exit(kStuckExitCode); });
+    limit.start(kRunLimitMs);
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+}
 
 using HeldQuitTest = StateMachineTest;
 
@@ -288,7 +306,7 @@ TEST_F(HeldQuitTest, AnIncompleteUpdateGoingOnIsStillTheSameInstallation)
 
     QStringList quitStates;
     QTimer::singleShot(0, [&] {
-        QuitRecorder recorder(machine);
+        QuitRecorder recorder(&machine);
         ::raise(SIGTERM);
         EXPECT_TRUE(processEventsUntil([&] { return log.contains(kHeldLine); })) << log.joined().toStdString();
 
@@ -314,5 +332,68 @@ TEST_F(HeldQuitTest, AnIncompleteUpdateGoingOnIsStillTheSameInstallation)
 
     EXPECT_EQ(quitStates, QStringList{QStringLiteral("SUCCEEDED")});
 }
+
+// A handler of the test's own, the action a starter may have left.
+void startersHandler(int) {}
+
+struct InheritedAction
+{
+    const char *name;
+    int signalNumber;
+    void (*handler)(int);
+    int flags;
+    // The signal quits the program.
+    bool quits;
+};
+
+void PrintTo(const InheritedAction &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class InheritedSignalActionTest : public ::testing::TestWithParam<InheritedAction>
+{
+};
+
+TEST_P(InheritedSignalActionTest, AnIgnoredSignalStaysIgnoredAndEachActionIsPutBack)
+{
+    const InheritedAction &c = GetParam();
+    const ScopedSignalAction inherited(c.signalNumber, c.handler, c.flags);
+    struct sigaction before = {};
+    ASSERT_EQ(::sigaction(c.signalNumber, nullptr, &before), 0);
+
+    QStringList quits;
+    {
+        fwup::TerminationSignals quitOnSignals;
+        ASSERT_TRUE(quitOnSignals.isActive());
+        insideEventLoop([&] {
+            QuitRecorder recorder;
+            // Raised on this thread, the signal is handled before raise returns;
+            // one pass of the loop reads what the handler wrote.
+            ASSERT_EQ(::raise(c.signalNumber), 0);
+            QCoreApplication::processEvents();
+            quits = recorder.states;
+        });
+    }
+    EXPECT_EQ(quits.size(), c.quits ? 1 : 0);
+
+    struct sigaction after = {};
+    ASSERT_EQ(::sigaction(c.signalNumber, nullptr, &after), 0);
+    EXPECT_EQ(after.sa_handler, before.sa_handler);
+    EXPECT_EQ(after.sa_flags, before.sa_flags);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, InheritedSignalActionTest,
+    ::testing::Values(
+        // nohup
+        InheritedAction{"HangUpIgnored", SIGHUP, SIG_IGN, 0, false},
+        InheritedAction{"HangUpCaught", SIGHUP, startersHandler, SA_RESTART | SA_NODEFER, true},
+        InheritedAction{"HangUpAtItsDefault", SIGHUP, SIG_DFL, 0, true},
+        // A background job of a shell without job control.
+        InheritedAction{"InterruptIgnored", SIGINT, SIG_IGN, 0, false},
+        InheritedAction{"InterruptCaught", SIGINT, startersHandler, SA_RESTART | SA_NODEFER, true},
+        InheritedAction{"InterruptAtItsDefault", SIGINT, SIG_DFL, 0, true}),
+    [](const ::testing::TestParamInfo<InheritedAction> &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include <array>
+#include <cerrno>
 #include <csignal>
 
 #include <sys/socket.h>
@@ -26,9 +27,13 @@ std::array<bool, kQuitSignals.size()> replaced{};
 
 void onQuitSignal(int)
 {
+    // The interrupted code may be about to read errno.
+    const int savedErrno = errno;
     const char byte = 1;
-    // Nothing to do when the pipe is full: a quit is already on its way.
+    // The socket does not block: when it is full the byte is dropped, and the
+    // unread ones already wake the event loop.
     [[maybe_unused]] const ssize_t written = ::write(signalSockets[0], &byte, sizeof byte);
+    errno = savedErrno;
 }
 
 } // namespace
@@ -43,7 +48,7 @@ void ignoreBrokenPipes()
 
 TerminationSignals::TerminationSignals(QObject *parent) : QObject(parent)
 {
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalSockets) != 0)
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, signalSockets) != 0)
         return;
     notifier_ = new QSocketNotifier(signalSockets[1], QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &TerminationSignals::onSignalled);
@@ -91,8 +96,15 @@ void TerminationSignals::holdWhileInstalling(const FirmwareUpdateStateMachine *m
 
 void TerminationSignals::onSignalled()
 {
-    char byte = 0;
-    [[maybe_unused]] const ssize_t read = ::read(signalSockets[1], &byte, sizeof byte);
+    // Every byte that is there: a burst of signals is one request.
+    char bytes[256];
+    for (;;) {
+        const ssize_t read = ::read(signalSockets[1], bytes, sizeof bytes);
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read <= 0)
+            break;
+    }
     if (installing()) {
         // Logged as a warning: the message handler drops debug lines.
         qWarning() << "Termination requested while installing; the program will quit when the installation ends";

@@ -15,8 +15,10 @@ namespace fwup {
 // signal that arrives while firmware is being installed is held until the
 // installation has ended. A signal that was ignored when the program started
 // (SIGHUP under nohup) stays ignored. The signal handler only writes a byte to
-// a socket pair; the quit happens on the GUI thread. On destruction each signal
-// gets back the action it had before. Only one instance may live at a time.
+// a socket pair and never blocks; the quit happens on the GUI thread, where the
+// signals that came since the last look count as one request. On destruction
+// each signal gets back the action it had before. Only one instance may live
+// at a time.
 class TerminationSignals : public QObject
 {
     Q_OBJECT

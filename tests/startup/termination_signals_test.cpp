@@ -24,12 +24,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <thread>
 
 #include <unistd.h>
 
@@ -139,6 +144,8 @@ struct SignalCase
     // From the first signal until the event loop has ended, standard output is
     // a pipe without a reader and the program's own message handler logs.
     bool closedStandardOutput = false;
+    // Each time, the signal is raised this often before the event loop reads.
+    int burst = 1;
 };
 
 void PrintTo(const SignalCase &c, std::ostream *os)
@@ -203,7 +210,8 @@ TEST_P(TerminationSignalsTest, AnInstallationRunsToItsEndAndThenTheProgramQuitsC
         QObject::connect(machine.get(), &Machine::installProgress, window.get(), [&](bool determinate, int percent) {
             if (determinate && percent >= kSecondSignalPercent && !secondRaised) {
                 secondRaised = true;
-                ::raise(c.signalNumber);
+                for (int i = 0; i < c.burst; ++i)
+                    ::raise(c.signalNumber);
             }
         });
     } else {
@@ -215,7 +223,8 @@ TEST_P(TerminationSignalsTest, AnInstallationRunsToItsEndAndThenTheProgramQuitsC
         // As the program does first thing.
         fwup::ignoreBrokenPipes();
     }
-    ASSERT_EQ(::raise(c.signalNumber), 0);
+    for (int i = 0; i < c.burst; ++i)
+        ASSERT_EQ(::raise(c.signalNumber), 0);
 
     const int result = runUntilQuit(*settings);
     closedOutput.reset();
@@ -230,7 +239,8 @@ TEST_P(TerminationSignalsTest, AnInstallationRunsToItsEndAndThenTheProgramQuitsC
         EXPECT_FALSE(log.contains(kHeldLine));
         return;
     }
-    // Each signal during the installation is held, and said so in the log file.
+    // Each signal (or burst of them) during the installation is held, and said
+    // so in the log file.
     EXPECT_TRUE(secondRaised);
     EXPECT_EQ(warnings().filter(kHeldLine).size(), 2) << warnings().join(u'\n').toStdString();
     EXPECT_EQ(accessory->restarts(), 1);
@@ -245,6 +255,8 @@ INSTANTIATE_TEST_SUITE_P(
         SignalCase{"WhileAnInstallationThatSucceeds", SIGTERM, true, true, Machine::SUCCEEDED,
                    "pageInstallationComplete"},
         SignalCase{"WhileAnInstallationThatFails", SIGTERM, true, false, Machine::FAILED, "pageInstallationFailed"},
+        SignalCase{"InBurstsWhileAnInstallation", SIGTERM, true, true, Machine::SUCCEEDED, "pageInstallationComplete",
+                   false, 3},
         // Ctrl+C in "quenlar-update-utility | tee run.log" ends tee too.
         SignalCase{"CtrlCWhileAnInstallationWritesToAClosedPipe", SIGINT, true, true, Machine::SUCCEEDED,
                    "pageInstallationComplete", true}),
@@ -277,6 +289,16 @@ private:
     const Machine *machine_;
 };
 
+// The application's event loop until something quits it or the run limit does.
+int execWithinRunLimit()
+{
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, [] { QCoreApplication::exit(kStuckExitCode); });
+    limit.start(kRunLimitMs);
+    return QCoreApplication::exec();
+}
+
 // Runs steps inside the application's event loop, as the program's signals
 // arrive, and ends the loop after them.
 void insideEventLoop(const std::function<void()> &steps)
@@ -285,11 +307,7 @@ void insideEventLoop(const std::function<void()> &steps)
         steps();
         QCoreApplication::exit(0);
     });
-    QTimer limit;
-    limit.setSingleShot(true);
-    QObject::connect(&limit, &QTimer::timeout, [] { QCoreApplication::exit(kStuckExitCode); });
-    limit.start(kRunLimitMs);
-    EXPECT_EQ(QCoreApplication::exec(), 0);
+    EXPECT_EQ(execWithinRunLimit(), 0);
 }
 
 using HeldQuitTest = StateMachineTest;
@@ -331,6 +349,42 @@ TEST_F(HeldQuitTest, AnIncompleteUpdateGoingOnIsStillTheSameInstallation)
     EXPECT_EQ(QCoreApplication::exec(), 0);
 
     EXPECT_EQ(quitStates, QStringList{QStringLiteral("SUCCEEDED")});
+}
+
+// Far more signals than the socket holds unread.
+constexpr int kManySignals = 2000;
+
+TEST(UnreadSignalsTest, ManyNeitherBlockTheHandlerNorChangeErrnoAndStillQuit)
+{
+    fwup::TerminationSignals quitOnSignals;
+    ASSERT_TRUE(quitOnSignals.isActive());
+
+    // raise() runs the handler on the raising thread; this one reads nothing
+    // meanwhile, as a busy event loop would.
+    std::promise<void> allRaised;
+    std::future<void> raised = allRaised.get_future();
+    std::thread raiser([&allRaised] {
+        for (int i = 0; i < kManySignals; ++i)
+            ::raise(SIGTERM);
+        allRaised.set_value();
+    });
+    const bool raisedInTime = raised.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    EXPECT_TRUE(raisedInTime) << "the handler blocked on the full socket";
+    if (!raisedInTime) {
+        // The event loop empties the socket so that the raiser can end.
+        processEventsUntil(
+            [&raised] { return raised.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, kRunLimitMs);
+    }
+    raiser.join();
+
+    // The socket is full: the handler's write fails, and errno is left alone.
+    errno = ERANGE;
+    ASSERT_EQ(::raise(SIGTERM), 0);
+    const int errnoAfterwards = errno;
+    EXPECT_EQ(errnoAfterwards, ERANGE) << std::strerror(errnoAfterwards);
+
+    // The signals still arrive: the event loop, run once, quits.
+    EXPECT_EQ(execWithinRunLimit(), 0);
 }
 
 // A handler of the test's own, the action a starter may have left.

@@ -118,6 +118,9 @@ int runUntilQuit(QSettings &settings, const QWidget &window)
 
 int qMain(int argc, char *argv[])
 {
+    // Before anything is written: the toolkit and the display check write to
+    // standard error, the message handler to standard output.
+    ignoreBrokenPipes();
     std::unique_ptr<QApplication> application;
     {
         const DisplayGuard guard;

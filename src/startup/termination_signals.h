@@ -13,9 +13,12 @@ namespace fwup {
 // that Ctrl+C in a terminal or a plain kill ends the program like closing its
 // window: the clean shut-down is recorded and the settings are written. A
 // signal that arrives while firmware is being installed is held until the
-// installation has ended. The signal handler only writes a byte to a socket
-// pair; the quit happens on the GUI thread. Only one instance may live at a
-// time.
+// installation has ended. A signal that was ignored when the program started
+// (SIGHUP under nohup) stays ignored. The signal handler only writes a byte to
+// a socket pair and never blocks; the quit happens on the GUI thread, where the
+// signals that came since the last look count as one request. On destruction
+// each signal gets back the action it had before. Only one instance may live
+// at a time.
 class TerminationSignals : public QObject
 {
     Q_OBJECT
@@ -24,8 +27,8 @@ public:
     explicit TerminationSignals(QObject *parent = nullptr);
     ~TerminationSignals() override;
 
-    // False when the socket pair or the handlers could not be set up; the
-    // signals then keep their default action.
+    // False when the socket pair could not be set up; the signals then keep
+    // the actions they had.
     bool isActive() const { return notifier_ != nullptr; }
 
     // From now on a signal that arrives while machine installs firmware does
@@ -45,5 +48,11 @@ private:
     // A signal came during an installation; the quit waits for its end.
     bool quitHeld_ = false;
 };
+
+// Ignores SIGPIPE for the rest of the process's life: a write to a closed
+// standard output or error (a pipe whose reader has ended, as in
+// "quenlar-update-utility | head -1") then fails with EPIPE instead of killing
+// the program. Called first thing at start-up, before anything is written.
+void ignoreBrokenPipes();
 
 } // namespace fwup

@@ -16,8 +16,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <functional>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -33,6 +36,30 @@ QByteArray iniValue(const QString &path, const QByteArray &key)
             return line.mid(key.size() + 1);
     }
     return {};
+}
+
+// Whether the running process pid ignores signalNumber, from the SigIgn mask
+// of /proc/<pid>/status (bit n - 1 stands for signal n).
+bool ignoresSignal(qint64 pid, int signalNumber)
+{
+    const QByteArray status = quu::test::readWholeFile(QStringLiteral("/proc/%1/status").arg(pid));
+    for (const QByteArray &line : status.split('\n')) {
+        if (line.startsWith("SigIgn:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signalNumber - 1)) & 1U;
+    }
+    ADD_FAILURE() << "no SigIgn in the status of process " << pid;
+    return false;
+}
+
+// With no block keys in its settings, the family's registration names each
+// missing key of the primary set in the log, and on standard output.
+const QByteArrayList kMissingPrimaryKeys = {"qyb_block_keys/primary/BRUNDA01", "qyb_block_keys/primary/BRUNDN01",
+                                            "qyb_block_keys/primary/BRUNDA02", "qyb_block_keys/primary/BRUNDN02"};
+
+bool namesEveryMissingPrimaryKey(const QByteArray &log)
+{
+    return std::all_of(kMissingPrimaryKeys.begin(), kMissingPrimaryKeys.end(),
+                       [&log](const QByteArray &setting) { return log.contains(setting + " is missing"); });
 }
 
 class ProgramTest : public ::testing::Test
@@ -72,8 +99,11 @@ protected:
         program.start();
         ASSERT_TRUE(program.waitForStarted()) << program.errorString().toStdString();
         const QString log = dataFolder + QStringLiteral("/log_%1").arg(number);
-        ASSERT_TRUE(quu::test::processEventsUntil([&] { return QFileInfo(log).size() > 0; }, kStartTimeoutMs))
-            << "log_" << number << " stayed empty; program output: " << program.readAll().toStdString();
+        quu::test::processEventsUntil(
+            [&] { return QFileInfo(log).size() > 0 || program.state() == QProcess::NotRunning; }, kStartTimeoutMs);
+        ASSERT_GT(QFileInfo(log).size(), 0)
+            << "log_" << number << " stayed empty; exit status " << program.exitStatus() << ", program output: "
+            << program.readAll().toStdString();
     }
 
     static void killHard(QProcess &program)
@@ -178,20 +208,12 @@ TEST_F(ProgramTest, ScreenshotModePicturesEveryPageInEveryLanguage)
 
 TEST_F(ProgramTest, StartUpRegistersTheBrundFamily)
 {
-    // With no block keys in its settings, the family's registration names each
-    // missing key of the primary set in the log: its initialiser ran.
+    // Each missing block key named in the log: the family's initialiser ran.
     QProcess program;
     startAndAwaitLog(program, 0);
     const QString log = dataFolder + QStringLiteral("/log_0");
-    const QByteArrayList settings = {"qyb_block_keys/primary/BRUNDA01", "qyb_block_keys/primary/BRUNDN01",
-                                     "qyb_block_keys/primary/BRUNDA02", "qyb_block_keys/primary/BRUNDN02"};
     const bool named = quu::test::processEventsUntil(
-        [&] {
-            const QByteArray text = quu::test::readWholeFile(log);
-            return std::all_of(settings.begin(), settings.end(),
-                               [&text](const QByteArray &setting) { return text.contains(setting + " is missing"); });
-        },
-        kStartTimeoutMs);
+        [&] { return namesEveryMissingPrimaryKey(quu::test::readWholeFile(log)); }, kStartTimeoutMs);
     EXPECT_TRUE(named) << quu::test::readWholeFile(log).toStdString();
     EXPECT_FALSE(quu::test::readWholeFile(log).contains("qyb_block_keys/secondary/"));
 
@@ -199,6 +221,73 @@ TEST_F(ProgramTest, StartUpRegistersTheBrundFamily)
     ASSERT_TRUE(program.waitForFinished(kStartTimeoutMs));
     EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
 }
+
+// Standard output and error go into a pipe whose reader has ended, as in
+// "quenlar-update-utility | head -1" once head has its line: every write there
+// fails, and the program goes on and quits cleanly.
+TEST_F(ProgramTest, AClosedStandardOutputDoesNotStopIt)
+{
+    QProcess program;
+    program.setChildProcessModifier([] {
+        // In the child after fork, async-signal-safe calls only. SIGPIPE at its
+        // default: an ignore in this process would be inherited across exec.
+        ::signal(SIGPIPE, SIG_DFL);
+        int ends[2];
+        if (::pipe(ends) == 0) {
+            ::dup2(ends[1], STDOUT_FILENO);
+            ::dup2(ends[1], STDERR_FILENO);
+            ::close(ends[0]);
+            ::close(ends[1]);
+        }
+    });
+    startAndAwaitLog(program, 0);
+    const QString log = dataFolder + QStringLiteral("/log_0");
+    // Those warnings went to standard output as well.
+    quu::test::processEventsUntil(
+        [&] {
+            return namesEveryMissingPrimaryKey(quu::test::readWholeFile(log)) ||
+                   program.state() == QProcess::NotRunning;
+        },
+        kStartTimeoutMs);
+    const QByteArray logText = quu::test::readWholeFile(log);
+    EXPECT_TRUE(namesEveryMissingPrimaryKey(logText)) << logText.toStdString();
+    ASSERT_EQ(program.state(), QProcess::Running) << "exit status " << program.exitStatus();
+
+    program.terminate();
+    ASSERT_TRUE(program.waitForFinished(kStartTimeoutMs));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+}
+
+// SIGHUP as the program's starter left it: ignored (nohup) or at its default.
+class HangUpTest : public ProgramTest, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(HangUpTest, AnIgnoredHangUpStaysIgnoredAndOneAtItsDefaultQuitsCleanly)
+{
+    const bool ignored = GetParam();
+    QProcess program;
+    program.setChildProcessModifier([ignored] { ::signal(SIGHUP, ignored ? SIG_IGN : SIG_DFL); });
+    // The handlers are in place before the first line is logged.
+    startAndAwaitLog(program, 0);
+    const qint64 pid = program.processId();
+    EXPECT_EQ(ignoresSignal(pid, SIGHUP), ignored);
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGHUP), 0);
+    if (ignored) {
+        // An ignored signal is discarded as it is sent.
+        EXPECT_EQ(program.state(), QProcess::Running);
+        program.terminate();
+    }
+    ASSERT_TRUE(program.waitForFinished(kStartTimeoutMs));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Program, HangUpTest, ::testing::Bool(), [](const ::testing::TestParamInfo<bool> &info) {
+    return std::string(info.param ? "Ignored" : "AtItsDefault");
+});
 
 TEST_F(ProgramTest, WithoutADisplayItExplainsAndFails)
 {

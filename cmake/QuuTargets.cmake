@@ -54,12 +54,18 @@ function(quu_add_test name)
   quu_set_warnings(${name})
   quu_link_libraries(${name} ${ARG_LIBS})
   target_link_libraries(${name} PRIVATE quu_test_support GTest::gtest GTest::gmock Qt6::Test)
+  # The discovered tests get their properties as one flat list of names and
+  # values: a value that is itself a list would be cut apart there, so the
+  # tests' environment and sanitizer options are set by test_main.cpp, and an
+  # empty label list is left out.
+  set(properties TIMEOUT ${ARG_TIMEOUT})
+  if(ARG_LABELS)
+    list(APPEND properties LABELS ${ARG_LABELS})
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
-               TIMEOUT ${ARG_TIMEOUT}
-               LABELS "${ARG_LABELS}")
+    PROPERTIES ${properties})
 endfunction()
 
 # quu_add_benchmark(<name> SOURCES ... [LIBS ...])

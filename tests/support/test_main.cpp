@@ -9,6 +9,23 @@
 
 #include <cstdlib>
 
+// Read by the sanitizer runtimes as the process starts, whoever starts it.
+extern "C" const char *__asan_default_options()
+{
+    return "detect_leaks=1:abort_on_error=0";
+}
+
+extern "C" const char *__ubsan_default_options()
+{
+    return "print_stacktrace=1:halt_on_error=1";
+}
+
+// Allocations that the system libraries under Qt keep for the life of the process.
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:libfontconfig\nleak:libdbus\nleak:libglib\n";
+}
+
 int main(int argc, char **argv)
 {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);

@@ -25,6 +25,9 @@ using Answer = SimulatedCorbleDevice::Answer;
 
 constexpr std::uint16_t kFirmware = SimulatedLegacyDevice::kFirmwareFileId;
 
+// The offset and length of one file-put SET.
+using Set = std::pair<std::uint32_t, std::size_t>;
+
 // Delays short enough for a test, far enough apart to tell each question.
 fwup::DeviceFilePutTimings fastTimings()
 {
@@ -110,10 +113,10 @@ protected:
 
     QString writeFile(const QByteArray &bytes) { return writeImage(files_.filePath("firmware.bin"), bytes); }
 
-    // Offset and length of every file-put SET, in order.
-    std::vector<std::pair<std::uint32_t, std::size_t>> sets() const
+    // Every file-put SET, in order.
+    std::vector<Set> sets() const
     {
-        std::vector<std::pair<std::uint32_t, std::size_t>> result;
+        std::vector<Set> result;
         for (const PutPacket &packet : filePutPackets(*device))
             result.emplace_back(packet.offset, packet.length);
         return result;
@@ -134,7 +137,6 @@ TEST_F(DeviceFilePutterTest, PutsTheFileAtTheOffsetsTheDeviceNamesAndClosesItWit
 
     EXPECT_TRUE(putter->putFile(*connection, writeFile(bytes)));
 
-    using Set = std::pair<std::uint32_t, std::size_t>;
     EXPECT_EQ(sets(), (std::vector<Set>{{0, 1024}, {1024, 1024}, {2048, 452}, {2500, 0}}));
     // 1024 / 2500 and 2048 / 2500 of the file, truncated.
     EXPECT_EQ(progress, (std::vector<int>{40, 81, 100}));
@@ -149,14 +151,12 @@ TEST_F(DeviceFilePutterTest, AnEmptyFileIsOnlyTheClosingChunk)
 
     EXPECT_TRUE(putter->putFile(*connection, writeFile({})));
 
-    using Set = std::pair<std::uint32_t, std::size_t>;
     EXPECT_EQ(sets(), (std::vector<Set>{{0, 0}}));
     EXPECT_EQ(device->completedPuts(kFirmware), std::vector<QByteArray>{QByteArray()});
 }
 
 TEST_F(DeviceFilePutterTest, AnOffsetInsideTheFileAfterTheClosingChunkResendsFromThereAndClosesTheFileAgain)
 {
-    using Set = std::pair<std::uint32_t, std::size_t>;
     struct Case
     {
         const char *name;
@@ -271,7 +271,6 @@ TEST_F(DeviceFilePutterTest, AnErrReplyKeepsThePutWaitingAndAParameterErrorAsksF
 
 TEST_F(DeviceFilePutterTest, AnInfForAnotherFileIsLoggedAsUnexpectedAndChangesNothing)
 {
-    using Set = std::pair<std::uint32_t, std::size_t>;
     struct Case
     {
         const char *name;
@@ -334,7 +333,6 @@ TEST_F(DeviceFilePutterTest, ABusyDeviceNamingTheSameOffsetAgainGetsItsChunkAgai
 
     EXPECT_TRUE(putter->putFile(*connection, writeFile(bytes)));
 
-    using Set = std::pair<std::uint32_t, std::size_t>;
     EXPECT_EQ(sets(), (std::vector<Set>{{0, 16}, {16, 16}, {16, 16}, {16, 16}, {16, 16}, {16, 16}, {32, 8}, {40, 0}}));
     using M = MessageMode;
     EXPECT_EQ(modesOf(MessageId::FILE_PUT),
@@ -349,7 +347,6 @@ TEST_F(DeviceFilePutterTest, ABusyDeviceNamingTheSameOffsetAgainGetsItsChunkAgai
 // fails the put.
 TEST_F(DeviceFilePutterTest, ADeviceThatNeverGetsFurtherFailsThePutOnceItsBytesAreSpent)
 {
-    using Set = std::pair<std::uint32_t, std::size_t>;
     constexpr int kChunksInTheBudget = 74;
     struct Case
     {
@@ -398,7 +395,6 @@ TEST_F(DeviceFilePutterTest, AnswersThatCameAgainMakeChunksGoAgainAndThePutStill
     // A slow device's late answer to a chunk and its answer to the question
     // that crossed it name the same offset: each comes back for every later
     // chunk, as the putter answers both.
-    using Set = std::pair<std::uint32_t, std::size_t>;
     struct Case
     {
         const char *name;
@@ -455,7 +451,6 @@ TEST_F(DeviceFilePutterTest, AnOffsetFarPastTheEndShowsFullProgressAndAcknowledg
 
     EXPECT_TRUE(putter->putFile(*connection, writeFile(bytes)));
 
-    using Set = std::pair<std::uint32_t, std::size_t>;
     EXPECT_EQ(sets(), (std::vector<Set>{{0, 16}, {0xEE00E300, 0}, {16, 16}, {32, 16}, {48, 16}, {64, 0}}))
         << "the closing chunk goes where the device said; the device names its own offset again";
     // 0xEE00E300 / 64 of the file is far beyond the whole; then 16, 32 and 48 of 64.

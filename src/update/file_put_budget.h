@@ -31,9 +31,6 @@ public:
     // refused.
     QString exhaustedText(std::uint64_t offset, std::size_t length) const;
 
-    std::uint64_t sent() const { return sent_; }
-    std::uint64_t limit() const { return limit_; }
-
 private:
     std::uint64_t fileSize_ = 0;
     std::uint64_t limit_ = 0;

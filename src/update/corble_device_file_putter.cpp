@@ -147,7 +147,7 @@ bool CorbleDeviceFilePutter::sendNextChunk()
             return false;
         }
         chunk.resize(static_cast<std::size_t>(read));
-        if (!budget_.take(chunk.size())) {
+        if (!budget_.take()) {
             qWarning().noquote() << budget_.exhaustedText(offset_, chunk.size());
             return false;
         }
@@ -157,6 +157,12 @@ bool CorbleDeviceFilePutter::sendNextChunk()
         finalChunkSent_ = false;
         sendFilePutLpd(chunk);
         return true;
+    }
+    // The closing chunk counts as a send too: a device that answers it by
+    // stepping back to the last byte again and again must not loop for ever.
+    if (!budget_.take()) {
+        qWarning().noquote() << budget_.exhaustedText(offset_, 0);
+        return false;
     }
     qDebug() << "Finished writing firmware to device";
     finalChunkSent_ = true;

@@ -61,7 +61,7 @@ public:
     // Puts the file at `path` into the device behind `connection` and returns
     // once the put has ended: true when the device confirmed the whole file.
     // False when the file cannot be opened (nothing is sent), a chunk cannot
-    // be read, the device stopped answering, the chunks the device asked for
+    // be read, the device stopped answering, the sends the device asked for
     // would pass the put's FilePutBudget, or a put is already under way (a
     // re-entrant call from the events processed while waiting).
     bool putFile(CorbleConnection &connection, const QString &path);

@@ -83,7 +83,7 @@ void FilePutter::startSendingNextPacket(std::uint32_t offset)
         finish(false);
         return;
     }
-    if (!budget_.take(packet_.data.size())) {
+    if (!budget_.take()) {
         qDebug().noquote() << budget_.exhaustedText(offset, packet_.data.size());
         finish(false);
         return;

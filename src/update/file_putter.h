@@ -21,7 +21,7 @@ namespace fwup {
 // SETs, one chunk in flight. The device drives the transfer: each INF reply
 // names the offset it wants next; the putter sends the chunk there, resends
 // when the device asks for an earlier offset (at most 3 times in a row), fails
-// when the device runs ahead or when the put has sent more than its
+// when the device runs ahead or when one more send would pass the put's
 // FilePutBudget, and closes the file on the device with an empty chunk at its
 // end. Replies naming another file are no answers to the put. Every started
 // put ends in exactly one completion or failure call, made after the putter is

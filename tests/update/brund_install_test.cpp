@@ -328,10 +328,10 @@ TEST_F(BrundInstallTest, EveryFailureEndsFailedWithItsCauseInTheLog)
               a.scriptFilePutOffsets(offsets);
           },
           {}},
-         // 4 x 2500 + 64 x 1024 bytes allowed: 73 whole chunks of the app image.
-         "D File put gave up: 74752 bytes sent for a file of 2500 bytes",
+         // The app image is 3 chunks: 4 x 3 + 64 sends allowed.
+         "D File put gave up: 76 chunks sent for a file of 2500 bytes in 3 chunks",
          0,
-         73},
+         76},
         {"reset refused",
          target,
          {[](Accessory &a) { a.script(MessageId::SOFTWARE_RESET, Answer::ERROR); }, {}},
@@ -423,6 +423,39 @@ TEST_F(BrundInstallTest, EveryFailureEndsFailedWithItsCauseInTheLog)
             EXPECT_EQ(quu::test::filePutPackets(*accessory).size(), static_cast<std::size_t>(row.chunksSent));
         }
     }
+}
+
+// An accessory that takes every chunk of the app image but answers each
+// closing chunk by naming the image's last byte: every round costs one byte
+// and an empty chunk, and the put still ends once it has made 4 x 65 + 64 =
+// 324 sends (the image is 65 chunks), failing the install once.
+TEST_F(BrundInstallTest, AnAccessoryAskingForTheLastByteAfterEveryClosingChunkFailsOnce)
+{
+    appImage = quu::test::imageBytes(64 * 1024 + 3, 3);
+    const auto accessory = plugInQy26(std::array<std::uint8_t, 3>{3, 7, 1});
+    accessory->setClosingStepBacks(-1);
+    LogCapture log;
+    StateSignalLog *states = nullptr;
+
+    ASSERT_EQ(install(*accessory, Scenario(), &states).toStdString(), "FAILED")
+        << log.taggedLines().join('\n').toStdString();
+
+    ASSERT_NE(states, nullptr);
+    EXPECT_EQ(states->lastMessage().toStdString(), "Error while updating");
+    EXPECT_EQ(finishedJobs, 1);
+    EXPECT_EQ(log.count("The firmware installation process failed"), 1);
+    EXPECT_EQ(log.count("File put gave up:"), 1);
+    EXPECT_TRUE(log.contains("File put gave up: 324 chunks sent for a file of 65539 bytes in 65 chunks, and the "
+                             "chunk at offset 65538 (length 1) would pass the limit of 324 chunks"))
+        << log.taggedLines().join('\n').toStdString();
+    // 65 chunks and the closing one, then 129 rounds of the last byte and the
+    // closing chunk again; the net image is never put, nothing restarts.
+    const std::vector<quu::test::PutPacket> packets = quu::test::filePutPackets(*accessory);
+    ASSERT_EQ(packets.size(), 324u);
+    EXPECT_EQ(packets[65], (quu::test::PutPacket{Putter::FILE_ID_CPUAPP, 65539, 0}));
+    EXPECT_EQ(packets[322], (quu::test::PutPacket{Putter::FILE_ID_CPUAPP, 65538, 1}));
+    EXPECT_EQ(packets[323], (quu::test::PutPacket{Putter::FILE_ID_CPUAPP, 65539, 0}));
+    EXPECT_EQ(accessory->restarts(), 0);
 }
 
 // The updaters live for the whole process: a second install polls the

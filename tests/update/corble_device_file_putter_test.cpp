@@ -2,7 +2,7 @@
 // bootloader: the chunks at the offsets the device names and the closing empty
 // chunk, progress, the offset questions of a silent device, ERR replies, a
 // stranger's INF, an offset inside the file after the closing chunk, a busy
-// device that names the same offset again, the bytes one put may send, an
+// device that names the same offset again, the sends one put may make, an
 // offset far past the end, and a read failure in the middle of a put.
 
 #include "device/link/connection_builder.h"
@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -167,6 +169,8 @@ TEST_F(DeviceFilePutterTest, AnOffsetInsideTheFileAfterTheClosingChunkResendsFro
         // at the end and says so).
         bool takesEachChunkAgain;
         std::vector<Set> sets;
+        // Closing chunks answered so, before the device takes one.
+        int times = 1;
     };
     const Case cases[] = {
         {"one chunk back, standing at the end", 40, 16, false,
@@ -177,19 +181,25 @@ TEST_F(DeviceFilePutterTest, AnOffsetInsideTheFileAfterTheClosingChunkResendsFro
          true,
          {{0, 16}, {16, 16}, {32, 16}, {48, 16}, {64, 16}, {80, 16}, {96, 4}, {100, 0},
           {32, 16}, {48, 16}, {64, 16}, {80, 16}, {96, 4}, {100, 0}}},
+        {"the last byte, twice",
+         40,
+         39,
+         false,
+         {{0, 16}, {16, 16}, {32, 8}, {40, 0}, {39, 1}, {40, 0}, {39, 1}, {40, 0}},
+         2},
     };
     for (const Case &c : cases) {
         beginCase();
         const QByteArray bytes = imageBytes(c.fileBytes);
-        bool named = false;
+        int named = 0;
         device->setHandler(MessageId::FILE_PUT, [&](const DeviceRequest &request) {
             if (request.mode != MessageMode::SET)
                 return device->filePutReply(request);
-            if (!named && request.body.size() == 8u) {
-                named = true;
+            if (named < c.times && request.body.size() == 8u) {
+                ++named;
                 return DeviceReply::inf(MessageId::FILE_PUT).u16(kFirmware).u32(c.named).u16(0);
             }
-            if (named && c.takesEachChunkAgain && request.body.size() > 8u) {
+            if (named > 0 && c.takesEachChunkAgain && request.body.size() > 8u) {
                 const std::uint32_t end = request.u32At(2) + request.u16At(6);
                 return DeviceReply::inf(MessageId::FILE_PUT).u16(kFirmware).u32(end).u16(0);
             }
@@ -342,26 +352,46 @@ TEST_F(DeviceFilePutterTest, ABusyDeviceNamingTheSameOffsetAgainGetsItsChunkAgai
     EXPECT_TRUE(log.warnings().isEmpty()) << log.joined().toStdString();
 }
 
-// A device that keeps asking for bytes it has already taken is fed until the
-// put has sent 4 x 40 + 64 x 16 = 1184 bytes, 74 chunks of 16; the 75th
-// fails the put.
-TEST_F(DeviceFilePutterTest, ADeviceThatNeverGetsFurtherFailsThePutOnceItsBytesAreSpent)
+// A device that keeps asking for what it has already taken is fed until the
+// put has made 4 x 3 + 64 = 76 sends (a 40-byte file is 3 chunks of 16); the
+// 77th fails the put, whatever its length.
+TEST_F(DeviceFilePutterTest, ADeviceThatNeverGetsFurtherFailsThePutOnceItsSendsAreSpent)
 {
-    constexpr int kChunksInTheBudget = 74;
+    constexpr std::size_t kSendsInTheBudget = 76;
     struct Case
     {
         const char *name;
-        // The offset the device names for the chunk at 16 instead of taking it.
-        std::uint32_t answerToChunkAt16;
+        // The offset the device names in answer to a SET instead of its own;
+        // none: its own.
+        std::function<std::optional<std::uint32_t>(std::uint32_t offset, std::size_t length)> answer;
+        // The first SETs, then the last two over and over.
+        std::vector<Set> sets;
         const char *warning;
     };
     const Case cases[] = {
-        {"alternating with an earlier offset", 0,
-         "File put gave up: 1184 bytes sent for a file of 40 bytes, and the 16 bytes at offset 0 would pass the "
-         "limit of 1184"},
-        {"repeating the same offset", 16,
-         "File put gave up: 1184 bytes sent for a file of 40 bytes, and the 16 bytes at offset 16 would pass the "
-         "limit of 1184"},
+        {"alternating with an earlier offset",
+         [](std::uint32_t offset, std::size_t length) {
+             return offset == 16 && length > 0 ? std::optional<std::uint32_t>(0) : std::nullopt;
+         },
+         {{0, 16}, {16, 16}},
+         "File put gave up: 76 chunks sent for a file of 40 bytes in 3 chunks, and the chunk at offset 0 (length 16) "
+         "would pass the limit of 76 chunks"},
+        {"repeating the same offset",
+         [](std::uint32_t offset, std::size_t length) {
+             return offset == 16 && length > 0 ? std::optional<std::uint32_t>(16) : std::nullopt;
+         },
+         {{0, 16}, {16, 16}, {16, 16}},
+         "File put gave up: 76 chunks sent for a file of 40 bytes in 3 chunks, and the chunk at offset 16 (length 16) "
+         "would pass the limit of 76 chunks"},
+        // One byte and an empty chunk a round: the sends run out as fast as
+        // whole chunks would.
+        {"stepping back from every closing chunk to the last byte",
+         [](std::uint32_t offset, std::size_t length) {
+             return offset == 40 && length == 0 ? std::optional<std::uint32_t>(39) : std::nullopt;
+         },
+         {{0, 16}, {16, 16}, {32, 8}, {40, 0}, {39, 1}, {40, 0}},
+         "File put gave up: 76 chunks sent for a file of 40 bytes in 3 chunks, and the chunk at offset 39 (length 1) "
+         "would pass the limit of 76 chunks"},
     };
     for (const Case &c : cases) {
         beginCase();
@@ -369,20 +399,23 @@ TEST_F(DeviceFilePutterTest, ADeviceThatNeverGetsFurtherFailsThePutOnceItsBytesA
         device->setHandler(MessageId::FILE_PUT, [&](const DeviceRequest &request) {
             // Gives in long after the budget, so that a putter without one
             // ends (and fails the test) instead of feeding the device for ever.
-            const bool givesIn = device->requests().size() > 3u * kChunksInTheBudget;
-            if (!givesIn && request.mode == MessageMode::SET && request.body.size() > 8u && request.u32At(2) == 16)
-                return DeviceReply::inf(MessageId::FILE_PUT).u16(kFirmware).u32(c.answerToChunkAt16).u16(0);
-            return device->filePutReply(request);
+            const bool givesIn = device->requests().size() > 3u * kSendsInTheBudget;
+            if (givesIn || request.mode != MessageMode::SET || request.body.size() < 8u)
+                return device->filePutReply(request);
+            const std::optional<std::uint32_t> named = c.answer(request.u32At(2), request.u16At(6));
+            if (!named)
+                return device->filePutReply(request);
+            return DeviceReply::inf(MessageId::FILE_PUT).u16(kFirmware).u32(*named).u16(0);
         });
         auto putter = makePutter(16);
 
         EXPECT_FALSE(putter->putFile(*connection, writeFile(imageBytes(40)))) << c.name;
 
-        std::vector<Set> expected{{0, 16}};
-        while (expected.size() < static_cast<std::size_t>(kChunksInTheBudget))
-            expected.emplace_back(expected.back().first == 16 ? c.answerToChunkAt16 : 16, 16);
+        std::vector<Set> expected = c.sets;
+        while (expected.size() < kSendsInTheBudget)
+            expected.push_back(expected[expected.size() - 2]);
         EXPECT_EQ(sets(), expected) << c.name;
-        EXPECT_EQ(modesOf(MessageId::FILE_PUT), std::vector<MessageMode>(kChunksInTheBudget, MessageMode::SET))
+        EXPECT_EQ(modesOf(MessageId::FILE_PUT), std::vector<MessageMode>(kSendsInTheBudget, MessageMode::SET))
             << c.name << ": ended by the replies, not by silence";
         EXPECT_EQ(caseLog.warnings(), QStringList{c.warning}) << c.name;
         EXPECT_EQ(putter->state(), CorbleDeviceFilePutter::ERROR) << c.name;

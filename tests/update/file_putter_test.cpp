@@ -1,6 +1,6 @@
 // The file putter against the simulated accessory through the test hidapi:
 // the reply decisions over scripted reply sequences, in both reply forms, the
-// resend count, the bytes one put may send, and answers naming another file.
+// resend count, the sends one put may make, and answers naming another file.
 
 #include "update/file_putter.h"
 
@@ -52,6 +52,9 @@ struct PutCase
     const char *logLine;
     // Answers naming another file that precede the answer to a chunk.
     std::vector<Stray> strays = {};
+    // Closing chunks the accessory answers by naming the file's last byte
+    // (negative: every one).
+    int closingStepBacks = 0;
 };
 
 void PrintTo(const PutCase &c, std::ostream *os)
@@ -102,9 +105,24 @@ std::vector<PutPacket> operator+(std::vector<PutPacket> first, const std::vector
     return first;
 }
 
-// A put of 2500 bytes in 1024-byte chunks may send 4 x 2500 + 64 x 1024 =
-// 75536 bytes: 73 whole chunks (74752 bytes), not 74.
-constexpr int kWholeChunksInTheBudgetOf2500 = 73;
+std::vector<int> operator+(std::vector<int> first, const std::vector<int> &second)
+{
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
+// The chunks of a 2500-byte file and its closing packet, then `rounds` times
+// its last byte again and the closing packet again.
+std::vector<PutPacket> closedAndSteppedBack(int rounds)
+{
+    std::vector<PutPacket> packets{at(0, 1024), at(1024, 1024), at(2048, 452), at(2500, 0)};
+    for (int i = 0; i < rounds; ++i)
+        packets.insert(packets.end(), {at(2499, 1), at(2500, 0)});
+    return packets;
+}
+
+// A put of 2500 bytes, 3 chunks of 1024, may make 4 x 3 + 64 = 76 sends.
+constexpr int kSendsInTheBudgetOf2500 = 76;
 
 const PutCase kPutCases[] = {
     {"OneWholeChunk", 1024, Form::WITH_DATA_PREFIX, {}, 0, 0, true, {at(0, 1024), at(1024, 0)}, false, {100, 100},
@@ -124,13 +142,25 @@ const PutCase kPutCases[] = {
      {at(0, 1024), at(0, 1024), at(0, 1024), at(0, 1024), at(1024, 1024), at(1024, 1024), at(1024, 1024),
       at(1024, 1024), at(2048, 452), at(2500, 0)},
      false, {40, 81, 100, 100}, "Resending chunk at 1024 instead of 2048"},
-    // Every acknowledgement resets the resend count, so only the bytes the
-    // put may send end a device that acknowledges and falls back for ever.
+    // Every acknowledgement resets the resend count, so only the sends the
+    // put may make end a device that acknowledges and falls back for ever.
     {"AcknowledgingAndFallingBackForEverFailsWithinTheBudget", 2500, Form::WITH_DATA_PREFIX,
-     acknowledgeThenFallBack(300), 0, 0, false, alternatingChunks(kWholeChunksInTheBudgetOf2500), false,
-     std::vector<int>((kWholeChunksInTheBudgetOf2500 + 1) / 2, 40),
-     "File put gave up: 74752 bytes sent for a file of 2500 bytes, and the 1024 bytes at offset 1024 would pass "
-     "the limit of 75536"},
+     acknowledgeThenFallBack(300), 0, 0, false, alternatingChunks(kSendsInTheBudgetOf2500), false,
+     std::vector<int>(kSendsInTheBudgetOf2500 / 2, 40),
+     "File put gave up: 76 chunks sent for a file of 2500 bytes in 3 chunks, and the chunk at offset 0 (length "
+     "1024) would pass the limit of 76 chunks"},
+    // Answering every closing packet with the file's last byte: a round costs
+    // one byte and an empty packet, and still counts two sends. 4 sends to
+    // close the file, then 36 rounds; the 37th last byte is not sent.
+    {"SteppingBackFromEveryClosingPacketFailsWithinTheBudget", 2500, Form::WITH_DATA_PREFIX, {}, 0, 0, false,
+     closedAndSteppedBack((kSendsInTheBudgetOf2500 - 4) / 2), false,
+     std::vector<int>{40, 81, 100} + std::vector<int>((kSendsInTheBudgetOf2500 - 4) / 2, 100),
+     "File put gave up: 76 chunks sent for a file of 2500 bytes in 3 chunks, and the chunk at offset 2499 (length "
+     "1) would pass the limit of 76 chunks",
+     {}, -1},
+    {"SteppingBackFromTheClosingPacketTwiceCompletes", 2500, Form::WITH_DATA_PREFIX, {}, 0, 0, true,
+     closedAndSteppedBack(2), false, {40, 81, 100, 100, 100, 100}, "Resending chunk at 2499 instead of 2500", {},
+     2},
     // A device that starts the file over after four acknowledged chunks, or
     // goes back three chunks, and then acknowledges each chunk again.
     {"StartingOverLateInTheFileCompletes", 6000, Form::WITH_DATA_PREFIX, {1024, 2048, 3072, 4096, 0}, 0, 0, true,
@@ -193,6 +223,7 @@ TEST_P(FilePutterTest, FollowsTheOffsetsTheDeviceAsksFor)
     accessory->scriptFilePutOffsets(c.scriptedOffsets);
     for (const Stray &stray : c.strays)
         accessory->scriptStrayFilePutReply(stray.chunkOffset, stray.fileId, stray.offset);
+    accessory->setClosingStepBacks(c.closingStepBacks);
     if (c.lateMs > 0)
         accessory->script(MessageId::FILE_PUT, Answer::LATE, c.lateReplies, 8, c.lateMs);
 

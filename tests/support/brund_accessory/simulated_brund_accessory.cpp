@@ -168,8 +168,14 @@ DeviceReply SimulatedBrundAccessory::filePutReply(const DeviceRequest &request)
         file.bytes.clear();
         file.closed = false;
     }
+    const bool closing = length == 0 && offset == file.bytes.size();
+    if (closing && offset > 0 && closingStepBacks_ != 0) {
+        if (closingStepBacks_ > 0)
+            --closingStepBacks_;
+        return filePutInf(fileId, offset - 1);
+    }
     if (offset <= file.bytes.size()) {
-        if (length == 0 && offset == file.bytes.size()) {
+        if (closing) {
             file.closed = true;
         } else {
             // Written in place: a resent chunk leaves the same bytes.

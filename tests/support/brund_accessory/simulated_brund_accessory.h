@@ -98,6 +98,10 @@ public:
     // INF naming `fileId` and `offset`, as a late answer to a put of another
     // file would be.
     void scriptStrayFilePutReply(std::uint32_t chunkOffset, std::uint16_t fileId, std::uint32_t offset);
+    // The next `times` closing chunks of a non-empty file (any number when
+    // negative) are not taken: the answer names the file's last byte, as a
+    // device that wants that byte again would.
+    void setClosingStepBacks(int times) { closingStepBacks_ = times; }
     // What a file holds: chunks are stored at their offset (a resent chunk
     // overwrites the same bytes; offset 0 starts the file anew); a chunk
     // beyond the end is refused by asking for the end. Closed once the empty
@@ -166,6 +170,7 @@ private:
         std::uint32_t offset;
     };
     std::vector<StrayReply> strayReplies_;
+    int closingStepBacks_ = 0;
     std::map<std::uint16_t, StoredFile> files_;
     RestartScript restartScript_;
     int restarts_ = 0;

@@ -55,17 +55,23 @@ function(quu_add_test name)
   quu_link_libraries(${name} ${ARG_LIBS})
   target_link_libraries(${name} PRIVATE quu_test_support GTest::gtest GTest::gmock Qt6::Test)
   # The discovered tests get their properties as one flat list of names and
-  # values: a value that is itself a list would be cut apart there, so the
-  # tests' environment and sanitizer options are set by test_main.cpp, and an
-  # empty label list is left out.
-  set(properties TIMEOUT ${ARG_TIMEOUT})
-  if(ARG_LABELS)
-    list(APPEND properties LABELS ${ARG_LABELS})
-  endif()
+  # values, in which a value that is itself a list is cut apart (two labels
+  # would leave the first only). So the tests' environment and sanitizer
+  # options are set by test_main.cpp, and the labels by a script of our own
+  # that CTest reads after the discovered tests: it names the whole list.
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ${properties})
+    TEST_LIST ${name}_discovered
+    PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+  if(ARG_LABELS)
+    set(script "${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake")
+    file(WRITE "${script}"
+      "if(${name}_discovered)\n"
+      "  set_tests_properties(\${${name}_discovered} PROPERTIES LABELS [==[${ARG_LABELS}]==])\n"
+      "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
+  endif()
 endfunction()
 
 # quu_add_benchmark(<name> SOURCES ... [LIBS ...])

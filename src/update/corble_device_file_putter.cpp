@@ -147,36 +147,32 @@ bool CorbleDeviceFilePutter::sendNextChunk()
             return false;
         }
         chunk.resize(static_cast<std::size_t>(read));
-        if (!budget_.take()) {
-            qWarning().noquote() << budget_.exhaustedText(offset_, chunk.size());
-            return false;
-        }
         // The file goes on from here: it has to be ended again, whatever was
         // sent before (a device may name an offset inside the file after the
         // empty chunk).
         finalChunkSent_ = false;
-        sendFilePutLpd(chunk);
-        return true;
-    }
-    // The closing chunk counts as a send too: a device that answers it by
-    // stepping back to the last byte again and again must not loop for ever.
-    if (!budget_.take()) {
-        qWarning().noquote() << budget_.exhaustedText(offset_, 0);
-        return false;
+        return sendFilePutLpd(chunk);
     }
     qDebug() << "Finished writing firmware to device";
     finalChunkSent_ = true;
-    sendFilePutLpd({});
-    return true;
+    return sendFilePutLpd({});
 }
 
-void CorbleDeviceFilePutter::sendFilePutLpd(const qysw::corble::control::LpdVector<unsigned short> &chunk)
+bool CorbleDeviceFilePutter::sendFilePutLpd(const qysw::corble::control::LpdVector<unsigned short> &chunk)
 {
+    // Every SET counts, the closing chunk and a single byte included: a device
+    // that steps back to the last byte after each closing chunk must not loop
+    // for ever.
+    if (!budget_.take()) {
+        qWarning().noquote() << budget_.exhaustedText(offset_, chunk.size());
+        return false;
+    }
     auto command = std::make_unique<Command>(Mode::SET);
     command->fileId = fileId_;
     command->offset = static_cast<std::uint32_t>(offset_);
     command->data = chunk;
     controlCentre_->send(command, qysw::corble::ControlCentre::NORMAL);
+    return true;
 }
 
 void CorbleDeviceFilePutter::issueGetFilePutLpd()

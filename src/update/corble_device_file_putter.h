@@ -84,7 +84,9 @@ private:
     void transition(StateId next);
     bool sendNextChunk();
     void issueGetFilePutLpd();
-    void sendFilePutLpd(const qysw::corble::control::LpdVector<unsigned short> &chunk);
+    // Sends a SET of `chunk` at offset_; false, with nothing sent, when the
+    // put's FilePutBudget is spent.
+    bool sendFilePutLpd(const qysw::corble::control::LpdVector<unsigned short> &chunk);
     void onFilePutLpd(std::unique_ptr<Command> &&reply);
     void reportProgress();
 

@@ -359,8 +359,8 @@ INSTANTIATE_TEST_SUITE_P(
                     [](SimulatedLegacyDevice &d, FakeRelocator &) { d.script(MessageId::FILE_PUT, Answer::ERROR); },
                     nullptr, 0},
         // Acknowledges the first chunk, then asks for the start again and
-        // acknowledges the first chunk again, without end, until the bytes
-        // the put may send run out.
+        // acknowledges the first chunk again, without end, until the sends
+        // the put may make run out.
         FailureCase{"AcknowledgesAndFallsBackForEver", Mode::BOOTLOADER,
                     [](SimulatedLegacyDevice &d, FakeRelocator &) {
                         auto sets = std::make_shared<int>(0);
